@@ -380,8 +380,8 @@ void JobControl::BurnChecked(JobDrawing& drawing) {
     auto burn = std::make_unique<tBMPThread>(ctx_, env_, layer_, &panel_);
     burn->SetDispatcher(dispatcher_);
     burn->Child = picture;
-    job_.BmpPixelWidth = picture->Width;
-    job_.BmpPixelHeight = picture->Height;
+    job_.BmpWidthPixels = picture->Width;
+    job_.BmpHeightPixels = picture->Height;
     burn->HeightMm = height;
     burn->WidthMm = width;
     burn->Pitch = js.BurnPitch;

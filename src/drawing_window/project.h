@@ -198,8 +198,8 @@ public:
     int CompareNestedOrder(const tfigura& a, const tfigura& b) const;
 
     // --- tool paths ---
-    // Cutting, polishing and 3-D paths and the totals; the job's start height goes to the
-    // machine context.
+    // Cutting, polishing and 3-D paths and the totals; the paths start at the job's start
+    // height as the job values hold it.
     void AddOutline();
     // Direction, order and tool paths again after a change of settings or layers.
     void PrzeliczPoWaznejZmianie();

@@ -9,7 +9,9 @@
 // either side.
 namespace vellisk {
 
-// The one job state of the program, kept by job control. It says who has the machine link:
+// The one job state of the program. Job control works it out when asked, from the burn thread,
+// the parallel-port transfer, the hold and the streamer; nothing stores it. It says who has the
+// machine link:
 //   Idle              nothing runs; anyone on the GUI thread may talk to the machine;
 //   Streaming         a job file streams on the panel's timer (the GUI thread, between ticks);
 //   Held              a streamed or stored job is held (parked);

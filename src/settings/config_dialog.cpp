@@ -77,7 +77,7 @@ void ConfigDialog::VIChange() {
 
 void ConfigDialog::AspectChange(const std::string& changed) {
     if (InAspectChange || !settings_.Flag(setting::KeepProportions)) return;
-    const double r = job_.BmpPixelWidth / job_.BmpPixelHeight;
+    const double r = job_.BmpWidthPixels / job_.BmpHeightPixels;
     if (!std::isfinite(r) || r <= 0) return;
     const ScopedFlag hold(InAspectChange);
     if (changed == setting::PictureWidth.file)
