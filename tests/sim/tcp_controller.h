@@ -7,9 +7,10 @@
 //
 // The command port frames its input as the controller does, by the command lengths
 // (FrameLength), not by what one read happens to hold: commands that arrive together are taken
-// one by one, and a command split over segments is taken whole. Bytes that start no command it
-// knows (the burn's pixel packets), or a command whose rest does not come within a moment, are
-// taken as they came.
+// one by one, and a command split over segments is taken whole. The burn's pixel packets are
+// framed by the count "SBD" announced (ModelHooks), never by their first byte. Bytes that start
+// no command it knows, or a command whose rest does not come within a moment, are taken as they
+// came.
 //
 // The server runs on a thread of its own. The hooks run on that thread with the server's model
 // lock held; a test that touches the model behind the hooks takes Lock() first.
