@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
         const bool pixels = m.TakesPixelPacket(c);
         receive(c);
         if (verbose) std::cout << (pixels ? "pixels " : "") << Printable(c) << "\n" << std::flush;
-        if (job.is_open() && streamed.Take(c)) {
+        if (job.is_open() && !pixels && streamed.Take(c)) {
             job.write(c.data(), static_cast<std::streamsize>(c.size()));
             job.flush();
         }
