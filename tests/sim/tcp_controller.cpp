@@ -169,7 +169,7 @@ void TcpController::Run() {
         if (r < 0 && errno == EINTR) continue;
         // A command whose rest does not come is taken as it came.
         if (!pending_.empty() && cmdConn_ >= 0 &&
-            std::chrono::steady_clock::now() - lastArrival_ >= std::chrono::milliseconds(kFrameWaitMs)) {
+            std::chrono::steady_clock::now() - lastArrival_ >= std::chrono::milliseconds(Faults().FrameWaitMs)) {
             const std::string req = std::move(pending_);
             pending_.clear();
             ServeRequest(req);

@@ -43,13 +43,13 @@ struct TcpFaults {
     // command after SetFaults), as a single fault in the middle of a job; every other command
     // and every status record is answered in time.
     int FaultCommand = 0;
+    // How long the rest of a command split over segments is waited for before what came is
+    // taken as it is.
+    int FrameWaitMs = 20;
 };
 
 class TcpController {
 public:
-    // How long the rest of a command is waited for before what came is taken as it is.
-    static constexpr int kFrameWaitMs = 20;
-
     struct Hooks {
         std::function<void(std::string_view command)> Command;  // a command arrived
         std::function<std::string()> StatusRecord;              // reply to "SX"
