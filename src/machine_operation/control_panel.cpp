@@ -35,6 +35,7 @@ void ControlPanel::FormCreate(const PanelStartup& startup) {
     if (const auto kept = pump_.KeptMachineType()) {
         ctx.PlotState.Model = *kept;
         manual_.SelectModel();
+        pump_.NoteModelInForce();
     } else if (shared_.UsbPresent()) {
         ctx.ArmLink = true;
     }
