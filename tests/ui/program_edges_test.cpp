@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QProcess>
+#include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -309,4 +311,42 @@ TEST(ProgramEdges, RepeatOnAShortZAxisKeepsTheToolWithinIt) {
     auto lock = machine.controller.Lock();
     EXPECT_GT(highest, 0);
     EXPECT_LE(highest, 100 * 100 * 10) << "the tool went to " << highest / 1000.0 << " mm";
+}
+
+// A long load keeps the windows painting and stops at Escape; the drawing is not opened.
+TEST(ProgramEdges, EscapeStopsALongLoadAndOpensNothing) {
+    sim::ControllerModel model;
+    MachineOnLoopback machine(model);
+    std::string plot = "IN;SP1;";
+    for (int i = 0; i < 200000; ++i) {
+        const int x = (i % 500) * 80, y = (i / 500) * 80;
+        plot += "PU" + std::to_string(x) + "," + std::to_string(y) + ";PD" + std::to_string(x + 40) + "," +
+                std::to_string(y) + "," + std::to_string(x + 40) + "," + std::to_string(y + 40) + "," +
+                std::to_string(x) + "," + std::to_string(y + 40) + "," + std::to_string(x) + "," +
+                std::to_string(y) + ";";
+    }
+    test::WriteFileBytes(machine.dir / "many.plt", plot + "PU;\n");
+    ProgramBesideMachine started(machine);
+    ui::TMainForm& frame = started.frame;
+    started.picker.file = QString::fromStdString((machine.dir / "many.plt").string());
+    int beats = 0;
+    bool loading = false;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        if (!frame.Loading()) return;
+        loading = true;
+        if (++beats == 3) QTest::keyClick(&frame, Qt::Key_Escape);
+    });
+    QTimer::singleShot(0, [&] {
+        beat.start(20);
+        frame.Item(ui::FrameItem::Open)->trigger();
+        beat.stop();
+        frame.close();
+    });
+    EXPECT_EQ(started.program.Run(), 0);
+    EXPECT_TRUE(loading) << "no timer ran during the load";
+    EXPECT_GE(beats, 3);
+    EXPECT_TRUE(frame.Drawings().empty());
+    EXPECT_TRUE(frame.statusBar()->currentMessage().startsWith("Loading stopped"))
+        << frame.statusBar()->currentMessage().toStdString();
 }

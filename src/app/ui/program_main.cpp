@@ -324,7 +324,9 @@ void Program::EndAsAsked() {
 void Program::CloseWhenCommandsDone() {
     // A job command waiting for the machine (a go-to, the preamble) ends within its time limit;
     // the machine is not left half told.
-    if ((jobs_ && jobs_->CommandRunning()) || QApplication::activeModalWidget()) {
+    // A drawing that loads stops first (nothing of it is kept).
+    if (main_->Loading()) main_->StopLoad();
+    if ((jobs_ && jobs_->CommandRunning()) || QApplication::activeModalWidget() || main_->Loading()) {
         QTimer::singleShot(100, main_.get(), [this] { CloseWhenCommandsDone(); });
         return;
     }
@@ -434,6 +436,8 @@ int ProgramMain(int argc, char** argv) {
         return 1;
     }
     Program program(args, std::move(folder));
+    // The window is there before a drawing named here loads (a long load shows its progress).
+    program.MainForm().show();
     for (std::size_t i = 1; i < args.size(); ++i) {
         const QString arg = QString::fromLocal8Bit(args[i].c_str());
         if (QFileInfo(arg).isFile()) program.MainForm().OpenDrawing(arg);
