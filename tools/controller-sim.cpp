@@ -6,7 +6,7 @@
 // the start command), which then equals the program's "out.cnx" for a whole job.
 //
 //   controller-sim [--port 9999] [--identity-port 8080] [--model PRV] [--area 600x400x100]
-//                  [--date 20240115] [--base 50x50] [--job-out FILE] [--buffer N --drain N]
+//                  [--date 20240115] [--base 50x50] [--job-out FILE] [--buffer N --drain N] [--runs N]
 //                  [--verbose]
 //
 // Port 0 takes a free port; the first line printed names the ports listened on. Put
@@ -30,7 +30,7 @@ namespace {
 
 void Usage() {
     std::cerr << "usage: controller-sim [--port N] [--identity-port N] [--model TEXT] [--area XxYxZ]\n"
-                 "                      [--date YYYYMMDD] [--base XxY] [--job-out FILE] [--buffer N] [--drain N]\n"
+                 "                      [--date YYYYMMDD] [--base XxY] [--job-out FILE] [--buffer N] [--drain N] [--runs N]\n"
                  "                      [--verbose]\n";
 }
 
@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
             model->bufferCapacity = model->bufferSize = std::strtoul(next().c_str(), nullptr, 10);
         else if (a == "--drain")
             model->drainPerStatusRead = std::strtoul(next().c_str(), nullptr, 10);
+        else if (a == "--runs")
+            model->runningReadsAfterStart = static_cast<int>(std::strtol(next().c_str(), nullptr, 10));
         else if (a == "--verbose")
             verbose = true;
         else {
