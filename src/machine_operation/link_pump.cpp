@@ -56,6 +56,9 @@ void LinkPump::IdentifyMachine(bool askAgain) {
         identified_ = asked_ = false;
         return;
     }
+    // A reconnect between two timer events is not seen as a lost link; the identity the link
+    // delivered on connecting names another model than the one in force: it is asked again.
+    if (identified_ && !modelInForce_.empty() && ctx.PlotState.Model != modelInForce_) identified_ = asked_ = false;
     if (identified_ || (asked_ && !askAgain)) return;
     asked_ = true;
     if (s_.layer.ReadMachineInfo()) TakeIdentity();
