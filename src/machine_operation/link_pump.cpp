@@ -84,7 +84,10 @@ void LinkPump::ModelChanged(const std::string& before) {
     // a held job cannot be taken up here.
     if (s_.streamer.Streaming()) s_.streamer.stop();
     s_.ctx.JobHeld = false;
-    if (s_.jobs) s_.jobs->MachineModelChanged();
+    if (s_.jobs)
+        s_.jobs->MachineModelChanged();
+    else
+        modelChangeUntold_ = true;
     s_.notifier.Message(s_.env.Text(TextId::MachineModelChanged) + "\n" + s_.env.Text(TextId::MachineModelWas) +
                             " " + before + "\n" + s_.env.Text(TextId::MachineModelNow) + " " + s_.ctx.PlotState.Model,
                         MessageKind::Warning);

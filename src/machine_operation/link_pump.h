@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "machine_operation/manual_control.h"
 #include "machine_operation/panel_display.h"
@@ -51,6 +52,9 @@ public:
     void TakeIdentity();
     // The model now in force is the one the program knows the machine by (read from "typ.txt").
     void NoteModelInForce();
+    // Whether the model changed while nobody could be told of it (job control not yet joined);
+    // answered once.
+    bool TakeModelChangeUntold() { return std::exchange(modelChangeUntold_, false); }
     // The model "typ.txt" in the program folder names (its first line); none without the file.
     std::optional<std::string> KeptMachineType() const;
 
@@ -77,6 +81,7 @@ private:
     bool asked_ = false;       // its identity was asked for on this connection
     std::string modelInForce_;     // the model text the program knows the machine by ("" none)
     std::string modelKeyInForce_;  // and its code and parameter set
+    bool modelChangeUntold_ = false;
     std::int64_t ticks_ = 0;
     std::int64_t streamerTicks_ = 0;
 };
