@@ -322,9 +322,9 @@ void Program::EndAsAsked() {
 }
 
 void Program::CloseWhenCommandsDone() {
-    // A job command waiting for the machine (a go-to, the preamble) ends within its time limit;
-    // the machine is not left half told.
-    // A drawing that loads stops first (nothing of it is kept).
+    // A drawing that loads stops first (nothing of it is kept). A job command waiting for the
+    // machine (a go-to, the preamble) ends within its time limit: the machine is not left half
+    // told.
     if (main_->Loading()) main_->StopLoad();
     if ((jobs_ && jobs_->CommandRunning()) || QApplication::activeModalWidget() || main_->Loading()) {
         QTimer::singleShot(100, main_.get(), [this] { CloseWhenCommandsDone(); });
