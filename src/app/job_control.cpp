@@ -15,6 +15,7 @@
 #include "model/numeric.h"
 #include "platform/notifier.h"
 #include "platform/scoped_flag.h"
+#include "settings/config_dialog.h"
 #include "settings/settings.h"
 
 namespace vellisk {
@@ -179,6 +180,15 @@ bool JobControl::FlyingStartChecks(double d) {
     return true;
 }
 
+void JobControl::KeepStartZWithinAxis() {
+    if (StartZWithinAxis(ctx_, job_.StartZ)) return;
+    const double z = job_.StartZ;
+    job_.StartZ = DefaultStartZ(ctx_);
+    notifier_.Message(env_.Text(TextId::StartZBeyondMachineZ) + "\n" + ShortestNumber(z) + " mm\n" +
+                          env_.Text(TextId::MachineZAxis) + " " + ShortestNumber(ctx_.WorkAreaZ) + " mm",
+                      MessageKind::Error, Buttons::Ok, "");
+}
+
 void JobControl::Start1Click() {
     Run([this] { StartJob(); });
 }
@@ -196,6 +206,7 @@ void JobControl::StartJob() {
     if (!LinkFreeForGui(State())) return;
     JobDrawing* drawing = host_.ActiveDrawing();
     if (!drawing || !HasFigures(*drawing) || !LinkCheck()) return;
+    KeepStartZWithinAxis();
     const tplotparams& pp = ctx_.PlotParams;
     const int kind = drawing->Kind();
     const JobSettings js = JobSettingsOf(settings_);
@@ -238,6 +249,7 @@ void JobControl::StartJob() {
     const int outputKind = kind == KindGcode ? 5 : 4;
     if (kind != KindGcode && !job_.HatchingDone) drawing->AddOutline();
     if (!drawing->Save(JobFile(), 0, drawing->FigureCount() - 1, outputKind)) return;
+    jobForOtherModel_ = false;
     if (pp.Laser && js.FlyingStart && !FlyingStartChecks(d)) return;
     if (!ctx_.ArmLink && !transfer_.CheckSize(JobFile())) return;
     if (!JobFileReadyToStream(JobFile(), ctx_, env_, notifier_)) return;
@@ -262,8 +274,15 @@ void JobControl::Powtrz1Click() {
     Run([this] {
         if (!LinkFreeForGui(State())) return;
         if (!ctx_.ArmLink) {
+            KeepStartZWithinAxis();
             // The job held in the controller's memory runs again (its own checks and messages).
             transfer_.Repeat(host_.OpenFileName());
+            return;
+        }
+        // A job made for the machine model before this one is not sent to this one.
+        if (jobForOtherModel_) {
+            notifier_.Message(env_.Text(TextId::JobForOtherModel), MessageKind::Error, Buttons::Ok,
+                              host_.OpenFileName());
             return;
         }
         // An empty job or one cut short is refused before the machine is told anything.
@@ -271,6 +290,7 @@ void JobControl::Powtrz1Click() {
         // The newer controller does not answer: nothing is sent (the status read of a missing
         // USB machine reads zeros).
         if (!layer_.ReadStatus()) return;
+        KeepStartZWithinAxis();
         layer_.SendCommand(TravelSpeedCommand());
         // The job streams again wherever the go-to ended, unless STOP ended it.
         if (layer_.MoveToPoint(0, 0, job_.StartZ).kind == MoveResult::Stopped) return;
@@ -283,10 +303,12 @@ void JobControl::Powtrz1Click() {
 void JobControl::Wstrzymaj1Click() {
     Run([this] {
         BusyCursor cursor(notifier_);
-        if (ctx_.BurnRunning)
+        if (ctx_.BurnRunning) {
             ctx_.BurnStopRequested = true;  // the burn pauses after its line
-        else
+        } else {
+            KeepStartZWithinAxis();  // the tool is lifted to it over the held point
             panel_.Hold();
+        }
     });
 }
 
@@ -299,6 +321,7 @@ void JobControl::Kontynuacja1Click() {
             burn_->Resume();
             return;
         }
+        KeepStartZWithinAxis();
         BusyCursor cursor(notifier_);
         panel_.Continue();
     });
@@ -321,6 +344,7 @@ void JobControl::Selected(bool fromSelected) {
                           host_.OpenFileName());
         return;
     }
+    KeepStartZWithinAxis();
     if (ctx_.ArmLink && streamer_.Streaming()) streamer_.stop();
     const std::string speed = TravelSpeedCommand();
     layer_.SendCommand(speed);
@@ -331,6 +355,7 @@ void JobControl::Selected(bool fromSelected) {
 
     drawing->AddOutline();
     if (!(fromSelected ? drawing->SaveFromSelected(JobFile()) : drawing->SaveSelected(JobFile()))) return;
+    jobForOtherModel_ = false;
     if (!JobFileReadyToStream(JobFile(), ctx_, env_, notifier_)) return;
 
     BusyCursor cursor(notifier_);

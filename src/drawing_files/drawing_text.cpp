@@ -51,7 +51,7 @@ void DrawingText::Close() {
     file_.reset();
     buf_.clear();
     buf_.shrink_to_fit();
-    pos_ = end_ = size_ = 0;
+    pos_ = end_ = size_ = fetched_ = 0;
     lineNumber_ = 0;
     terminated_ = false;
 }
@@ -73,6 +73,7 @@ bool DrawingText::Fill() {
         return false;
     }
     end_ += got;
+    fetched_ += got;
     return true;
 }
 

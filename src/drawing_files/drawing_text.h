@@ -54,6 +54,9 @@ public:
     std::int64_t LineNumber() const { return lineNumber_; }
     // Size of the whole text in bytes (of the file when it is read in chunks).
     std::size_t Size() const { return size_; }
+    // Bytes taken from the file so far (the whole text when it is held in memory): how far a
+    // long read has come.
+    std::size_t Fetched() const { return file_ || fetched_ > 0 ? fetched_ : size_; }
 
     // Bytes read in one chunk from a file.
     static constexpr std::size_t kChunk = 256 * 1024;
@@ -72,6 +75,7 @@ private:
     std::size_t pos_ = 0;  // next byte to read in buf_
     std::size_t end_ = 0;  // bytes held in buf_
     std::size_t size_ = 0;
+    std::size_t fetched_ = 0;
     std::size_t chunk_ = kChunk;  // bytes asked of the file at a time
     std::int64_t lineNumber_ = 0;
     bool terminated_ = false;

@@ -1,5 +1,6 @@
 #include "drawing_files/hpgl.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <charconv>
@@ -135,6 +136,11 @@ void Thpgl::CloseInput() {
 void Thpgl::ClearPens() { PenTable.fill(TPenEntry{}); }
 
 std::int64_t Thpgl::LineNumber() const { return FileKind == KindHpgl ? hpglLine_ : text_.LineNumber(); }
+
+double Thpgl::FractionRead() const {
+    const std::size_t size = text_.Size();
+    return size > 0 ? std::min(1.0, static_cast<double>(text_.Fetched()) / static_cast<double>(size)) : 0.0;
+}
 
 std::vector<std::string> Thpgl::Warnings() const { return dxf_ ? dxf_->Warnings : closedWarnings_; }
 

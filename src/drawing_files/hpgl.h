@@ -82,6 +82,8 @@ public:
     const std::string& OpenError() const { return openError_; }
     // Number of the line in hand (from 1), for messages.
     std::int64_t LineNumber() const;
+    // How much of the file has been read, 0 to 1 (0 for an empty file).
+    double FractionRead() const;
     // Entities the DXF reader left out, with the reason.
     std::vector<std::string> Warnings() const;
     // G-code: the laser power the program asked for (0 for other kinds; kept when closed).

@@ -46,7 +46,7 @@ public:
 
     // The window (null: none). The panel does not own it.
     void AttachView(PanelView* view);
-    void SetJobCommands(PanelJobCommands* jobs) { shared_.jobs = jobs; }
+    void SetJobCommands(PanelJobCommands* jobs);
     void SetHooks(PanelHooks hooks) { shared_.hooks = std::move(hooks); }
 
     // ---- life of the window ----

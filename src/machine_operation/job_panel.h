@@ -63,6 +63,10 @@ public:
     virtual void Start1Click() = 0;        // START key (key byte 0x08)
     virtual void Wstrzymaj1Click() = 0;    // STOP key (0x10): hold the job or pause the burn
     virtual void Kontynuacja1Click() = 0;  // continue key (0x20)
+    // Another machine model than the one in force has answered on the link (a reconnect to
+    // another machine at the same address): the job file made for the previous model must not
+    // go to this one.
+    virtual void MachineModelChanged() {}
 };
 
 }  // namespace vellisk

@@ -311,9 +311,7 @@ bool ConfigDialog::LoadGlobalState() {
     unreadGlobal_ = false;
     // The height the tool goes to before a repeated job: beyond the Z axis it is damage, not a
     // choice (a machine measuring Z downward keeps a height at or below zero).
-    const double zMax = ctx_.WorkAreaZ;
-    const double zMin = ctx_.PlotParams.ZReversed ? -zMax : 0.0;
-    const double safeZ = zMax > 0 ? std::clamp(kDefaultJobStartZ, zMin, zMax) : kDefaultJobStartZ;
+    const double safeZ = DefaultStartZ(ctx_);
     switch (ReadGlobalStateFile(env_.ProgramDir, &read, &problem, &startZWhole)) {
         case GlobalFileStatus::Read:
             Global = std::move(read);
@@ -341,7 +339,7 @@ bool ConfigDialog::LoadGlobalState() {
     Live.Punktywej = Global.Punktywej;
     Live.Warstwy = Global.Warstwy;
     Live.OpenFilterIndex = Global.OpenFilterIndex;
-    if (fromFile && zMax > 0 && (Global.StartZ < zMin || Global.StartZ > zMax)) {
+    if (fromFile && !StartZWithinAxis(ctx_, Global.StartZ)) {
         ReportError(env_.Text(TextId::GlobalStateStartZOutOfRange) + "\n" + FormatPlainNumber(Global.StartZ, '.') +
                     " mm");
         Global.StartZ = safeZ;
@@ -349,6 +347,19 @@ bool ConfigDialog::LoadGlobalState() {
     job_.StartZ = Global.StartZ;
     ctx_.SpindleScale = 1.0;
     return fromFile;
+}
+
+bool StartZWithinAxis(const MachineContext& ctx, double z) {
+    const double zMax = ctx.WorkAreaZ;
+    if (!(zMax > 0)) return true;
+    const double zMin = ctx.PlotParams.ZReversed ? -zMax : 0.0;
+    return z >= zMin && z <= zMax;
+}
+
+double DefaultStartZ(const MachineContext& ctx) {
+    const double zMax = ctx.WorkAreaZ;
+    if (!(zMax > 0)) return kDefaultJobStartZ;
+    return std::clamp(kDefaultJobStartZ, ctx.PlotParams.ZReversed ? -zMax : 0.0, zMax);
 }
 
 // ---- the dialog's life ----

@@ -25,6 +25,13 @@ class Notifier;
 // Enabled, visible and hint of one control (keyed by component name: a setting's name, or a
 // sheet or group such as "wiercenie", "Smarowanie", "TabSheetBMP", "Laser", "ramkaplytki",
 // "GroupBoxIP"). A setting's label follows its edit.
+// The job start height against the machine's Z axis (the built-in 500 mm until the machine has
+// reported its own): within 0..Z, or from -Z on a machine that measures Z downward. A machine that
+// reports no Z axis takes any height.
+bool StartZWithinAxis(const MachineContext& ctx, double z);
+// The default start height, brought inside the Z axis.
+double DefaultStartZ(const MachineContext& ctx);
+
 struct ControlState {
     bool enabled = true;
     bool visible = true;

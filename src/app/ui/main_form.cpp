@@ -26,6 +26,7 @@
 #include <iterator>
 
 #include "app/ui/file_dialog_picker.h"
+#include "app/ui/load_watch.h"
 #include "app/ui/mdi_drawing_child.h"
 #include "app/ui/project_child.h"
 #include "drawing_files/file_kind.h"
@@ -208,7 +209,19 @@ bool TMainForm::OpenDrawing(const QString& file) {
     }
     if (!child) return false;
     bool loaded = false;
-    RunHook([&] { loaded = child->Load(file); });
+    {
+        LoadWatch watch(statusBar(), QString::fromStdString(env_.Text(TextId::LoadingDrawing)),
+                        QFileInfo(file).fileName());
+        load_ = &watch;
+        child->SetLoadProgress([&watch](double fraction) { return watch.Tick(fraction); });
+        RunHook([&] { loaded = child->Load(file); });
+        load_ = nullptr;
+        if (watch.Stopped()) {
+            loaded = false;
+            statusBar()->showMessage(QString::fromStdString(env_.Text(TextId::LoadStopped)) + " " +
+                                     QFileInfo(file).fileName());
+        }
+    }
     if (config_) config_->Global.OpenDir = FolderOfFile(QFileInfo(file).absoluteFilePath().toStdString());
     job_.HatchingDone = false;
     if (loaded) {
@@ -358,6 +371,10 @@ void TMainForm::sbZoomOutClick() {
 void TMainForm::sbZoomInClick() {
     if (DrawingChild* d = ActiveDrawing()) d->UpdateScrollRatios();
     zoom_->setValue(ZoomInStep(zoom_->value()));
+}
+
+void TMainForm::StopLoad() {
+    if (load_) load_->Stop();
 }
 
 // ---- close ----
