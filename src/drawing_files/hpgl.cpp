@@ -76,6 +76,7 @@ int Thpgl::OpenInput(const std::filesystem::path& path, std::int32_t kind, const
         EndOfFile = true;
         return rc == kFileInUse ? kOpenFailed : rc;  // never mistaken for "used by another program"
     }
+    text_.SetBounds(settings.maxLineBytes, settings.maxBlankBytes);
     try {
         StartReaders();
     } catch (const std::exception& e) {
@@ -90,6 +91,7 @@ int Thpgl::OpenInput(const std::filesystem::path& path, std::int32_t kind, const
 void Thpgl::OpenText(std::string bytes, std::int32_t kind, const DrawingReaderSettings& settings) {
     Reset(kind, settings);
     text_ = DrawingText(std::move(bytes));
+    text_.SetBounds(settings.maxLineBytes, settings.maxBlankBytes);
     StartReaders();
 }
 
