@@ -91,10 +91,7 @@ void DrawingText::Close() {
 
 bool DrawingText::Fill() {
     if (!file_) {
-        if (blankRunAhead_)
-            throw CoreError::conversion("byte " + std::to_string(seen_) + ": more than " + std::to_string(maxBlank_) +
-                                        " bytes without a character (binary zeros or padding); the rest of the "
-                                        "file is not read");
+        if (blankRunAhead_) FailBlankRun();
         return false;
     }
     if (pos_ > 0) {
@@ -127,9 +124,14 @@ void DrawingText::CheckBlankRun(std::size_t from) {
     }
     if (base_ + end_ - seen_ > maxBlank_) {
         file_.reset();
-        blankRunAhead_ = true;
-        Fill();  // throws
+        blankRunAhead_ = true;  // and so for every later read
+        FailBlankRun();
     }
+}
+
+void DrawingText::FailBlankRun() const {
+    throw CoreError::conversion("byte " + std::to_string(seen_) + ": more than " + std::to_string(maxBlank_) +
+                                " bytes without a character (binary zeros or padding); the rest of the file is not read");
 }
 
 void DrawingText::FailLineTooLong() const {

@@ -81,6 +81,7 @@ private:
     // fails when the bytes since the last one are more than the bound.
     void CheckBlankRun(std::size_t from);
     [[noreturn]] void FailLineTooLong() const;
+    [[noreturn]] void FailBlankRun() const;
     // For a text held in memory: where its first run of blank bytes longer than the bound
     // begins; the text ends there (the reader then meets the failure instead of the end).
     void FindBlankRunInMemory();
