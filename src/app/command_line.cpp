@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <array>
+#include <span>
 #include <string_view>
 
 #include "model/lang_texts.h"
