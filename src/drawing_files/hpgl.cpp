@@ -77,6 +77,7 @@ int Thpgl::OpenInput(const std::filesystem::path& path, std::int32_t kind, const
         EndOfFile = true;
         return rc == kFileInUse ? kOpenFailed : rc;  // never mistaken for "used by another program"
     }
+    text_.SetBounds(settings.maxLineBytes, settings.maxBlankBytes);
     try {
         StartReaders();
     } catch (const std::exception& e) {
@@ -91,6 +92,7 @@ int Thpgl::OpenInput(const std::filesystem::path& path, std::int32_t kind, const
 void Thpgl::OpenText(std::string bytes, std::int32_t kind, const DrawingReaderSettings& settings) {
     Reset(kind, settings);
     text_ = DrawingText(std::move(bytes));
+    text_.SetBounds(settings.maxLineBytes, settings.maxBlankBytes);
     StartReaders();
 }
 

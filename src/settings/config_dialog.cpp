@@ -235,10 +235,10 @@ bool ConfigDialog::LoadKonfig(const std::filesystem::path& path, bool writeBackW
     const bool exists = std::filesystem::exists(path, ec);
     missingSettings_ = exists ? std::filesystem::path() : path;
     if (exists) {
-        std::string text;
-        if (!ReadWholeFile(path, &text)) {
+        std::string text, why;
+        if (!ReadWholeFile(path, &text, &why, kSmallFileLimit)) {
             unreadSettings_ = path;
-            ReportError(env_.Text(TextId::SettingsFileUnreadable) + "\n" + path.string());
+            ReportError(env_.Text(TextId::SettingsFileUnreadable) + "\n" + why);
         } else {
             read = true;
             const SettingsTextReport report = ApplySettingsText(settings_, text, DecimalSeparator);
@@ -246,6 +246,7 @@ bool ConfigDialog::LoadKonfig(const std::filesystem::path& path, bool writeBackW
                 // Never replaced behind the operator's back: the next save keeps it aside.
                 unreadSettings_ = path;
                 std::string msg = path.string();
+                if (report.utf16) msg += " (UTF-16)";
                 if (!report.lines.empty()) {
                     msg += "\n" + env_.Text(TextId::SettingsLinesSkipped);
                     for (const auto& p : report.lines)
@@ -264,10 +265,16 @@ bool ConfigDialog::LoadKonfig(const std::filesystem::path& path, bool writeBackW
             }
         }
     }
-    std::string ip;
-    if (ReadWholeFile(env_.ProgramDir / kIpFileName, &ip) && !ApplyIpFileText(settings_, ip))
-        ReportError(env_.Text(TextId::IpFileDamaged) + "\n" + (env_.ProgramDir / kIpFileName).string() + "\n" +
-                    PlotterIpText(settings_));
+    // The machine's address: a file that is there and cannot be read (a folder in its place, no
+    // permission) is told like a damaged one, never passed over for the settings' address.
+    const auto ipFile = env_.ProgramDir / kIpFileName;
+    std::string ip, ipWhy;
+    if (ReadWholeFile(ipFile, &ip, &ipWhy, kSmallFileLimit)) {
+        if (!ApplyIpFileText(settings_, ip))
+            ReportError(env_.Text(TextId::IpFileDamaged) + "\n" + ipFile.string() + "\n" + PlotterIpText(settings_));
+    } else if (std::filesystem::exists(ipFile, ec) || ec) {
+        ReportError(env_.Text(TextId::IpFileUnreadable) + "\n" + ipWhy + "\n" + PlotterIpText(settings_));
+    }
     if (!exists && writeBackWhenMissing) {
         // The machine's address file stays as it is: the values written back carry its address.
         // The values in force go to the fallback file only where no settings are kept yet.

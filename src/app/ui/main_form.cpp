@@ -34,6 +34,7 @@
 #include "machine_link/machine_context.h"
 #include "model/program_environment.h"
 #include "platform/notifier.h"
+#include "platform/whole_file.h"
 #include "settings/config_dialog.h"
 #include "settings/ui/dlgkonfig.h"
 
@@ -188,6 +189,13 @@ bool TMainForm::OpenDrawing(const QString& file) {
     if (!QFileInfo::exists(file)) {
         notifier_.Message(file.toStdString(), MessageKind::Information, Buttons::OkCancel,
                           env_.Text(TextId::CannotOpenTheFileCaption));
+        return false;
+    }
+    // A folder, a FIFO or a device is never opened: reading one would wait or never end.
+    if (const auto problem = NotRegularFile(file.toStdString())) {
+        notifier_.Message(env_.Text(TextId::NotADrawingFile) + "\n" + *problem, MessageKind::Error, Buttons::Ok,
+                          env_.Text(TextId::CannotOpenTheFileCaption));
+        UpdateMenuItems();
         return false;
     }
     const int kind = FileKindOf(file.toStdString());

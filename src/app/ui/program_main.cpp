@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "app/about_texts.h"
+#include "app/command_line.h"
 #include "app/job_control.h"
 #include "app/shutdown_rules.h"
 #include "app/ui/about_box.h"
@@ -438,10 +439,9 @@ int ProgramMain(int argc, char** argv) {
     Program program(args, std::move(folder));
     // The window is there before a drawing named here loads (a long load shows its progress).
     program.MainForm().show();
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const QString arg = QString::fromLocal8Bit(args[i].c_str());
-        if (QFileInfo(arg).isFile()) program.MainForm().OpenDrawing(arg);
-    }
+    // The drawings named, as the framework left the command line: one that cannot be opened is told.
+    for (const std::string& name : DrawingArguments(std::vector<std::string>(argv, argv + argc)))
+        program.MainForm().OpenDrawing(QString::fromLocal8Bit(name.c_str()));
     return program.Run();
 }
 
