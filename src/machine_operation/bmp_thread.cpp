@@ -192,7 +192,9 @@ void tBMPThread::Execute() {
         Send("SBB");
         for (std::size_t j = 0; j < Lines.size() && !Terminated() && !LinkLost() && !ctx_.BurnStopRequested; ++j) {
             if (OneWay) forward = true;
-            layer_.ReadSpeeds();
+            // Without an answer the run-up follows the last speeds read; a link that is gone ends
+            // the burn at the line's status reads.
+            (void)layer_.ReadSpeeds();
             g.RunUpSteps = RunUpSteps(ctx_, ctx_.PlotState.SetSpeeds[1]);
             const double runUpMm = RunUpDistance(ctx_, ctx_.PlotState.SetSpeeds[1]);
             // The run-up in steps is compared with the pitch in mm, as the controller's makers do.
