@@ -128,8 +128,19 @@ bool TfEthernet::ConnectCommandClient() {
         resync_ = false;
         clientUp_ = true;
     }
-    // The connect event: identity first, then the link is open for the command layer.
+    // The connect event: identity first, then the link is open for the command layer. A
+    // controller counts as connected only once it has answered: it named itself and gave a
+    // status record. One that takes the connection and says nothing is let go, and the watch
+    // tries again later.
     std::optional<LinkIdentity> id = getInfo();
+    std::vector<std::uint8_t> record;
+    if (!id || !ReadStatusRecord(record)) {
+        std::lock_guard lock(ioMutex_);
+        TcpClient1.Close();
+        clientUp_ = false;
+        ctx_.EthernetConnected = false;
+        return false;
+    }
     ctx_.EthernetConnected = true;
     Post(Event::Connected, std::move(id));
     return true;

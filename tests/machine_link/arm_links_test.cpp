@@ -327,6 +327,7 @@ TEST(EthernetCommandLayer, FullLengthRecordInTwoSegmentsIsReadWhole) {
     rec[255] = 0x5A;
     sim::TcpController::Hooks hooks;
     hooks.StatusRecord = [&] { return rec; };
+    hooks.Identity = [] { return std::string("xyzDRANHOLT.............NKV 484 .............20240115"); };
     sim::TcpController server(hooks);
     sim::TcpFaults f;
     f.SplitEcho = true;
