@@ -282,11 +282,11 @@ void JobControl::Powtrz1Click() {
             transfer_.Repeat(host_.OpenFileName());
             return;
         }
+        // The newer controller does not answer: nothing is sent (the status read of a missing
+        // USB machine reads zeros), and the operator is told so first.
+        if (!MachineAnswers(layer_, env_, notifier_)) return;
         // An empty job or one cut short is refused before the machine is told anything.
         if (!JobFileReadyToStream(JobFile(), ctx_, env_, notifier_)) return;
-        // The newer controller does not answer: nothing is sent (the status read of a missing
-        // USB machine reads zeros).
-        if (!MachineAnswers(layer_, env_, notifier_)) return;
         if (!Sent(TravelSpeedCommand())) return;
         // The job streams again wherever the go-to ended, unless STOP ended it.
         if (layer_.MoveToPoint(0, 0, job_.StartZ).kind == MoveResult::Stopped) return;
