@@ -159,6 +159,12 @@ public:
                                        p_.main_.get());
     }
 
+    bool BurnRuns() const override {
+        if (!p_.jobs_) return false;
+        const JobState s = p_.jobs_->State();
+        return s == JobState::Burning || s == JobState::BurnPausing || s == JobState::BurnPaused;
+    }
+
     CloseState CloseStateNow() override {
         CloseState s;
         s.armLink = p_.ctx_->ArmLink;
