@@ -87,6 +87,10 @@ std::size_t ControllerModel::CommandLength(std::string_view pending, LinkKind li
     const auto b = static_cast<unsigned char>(pending[0]);
     const char up = Upper(static_cast<char>(b));
     const bool lpt = link == LinkKind::ParallelPort;
+    // The power bytes of a burn line come in packets of up to 15 bytes after "SBD" and its
+    // packet count, whatever their first byte (a last, shorter packet is taken when no more
+    // comes).
+    if (burnPacketsLeft_ > 0 && !lpt) return 15;
     if (b == '[') return 5;
     if (!lpt) {
         if (up == 'U') return 9;
@@ -115,6 +119,12 @@ std::string ControllerModel::Receive(std::string_view command, LinkKind link) {
     if (onCommand) onCommand(log.back());
     if (command.empty()) return {};
     const bool lpt = link == LinkKind::ParallelPort;
+    if (burnPacketsLeft_ > 0 && !lpt) {
+        --burnPacketsLeft_;
+        return {};
+    }
+    if (!lpt && command.size() >= 7 && command.substr(0, 3) == "SBD")
+        burnPacketsLeft_ = static_cast<std::int32_t>(ReadLittleEndian(command, 3, 4));
     if (IsJobCommand(command)) {
         job.emplace_back(command);
         if (lpt) {

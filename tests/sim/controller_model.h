@@ -150,6 +150,7 @@ public:
 
 private:
     void ApplyMove(std::string_view c);
+    std::int32_t burnPacketsLeft_ = 0;  // power packets of a burn line still to come (newer links)
     std::string ReplyTo(std::string_view c);
 };
 
