@@ -161,8 +161,10 @@ void ManualControl::KeyUp(std::uint16_t key) {
 void ManualControl::SpeedKey(bool plus) {
     const tplotparams& p = s_.ctx.PlotParams;
     if (p.DirectSpeedBar) {
-        // A bar that moved sends through its change handler; one at its end sends here.
-        if (!SetSpeedPosition(DirectSpeedStep(speedBar_.position, plus, p.MaxSpeed))) SendSpeed(speedBar_.position);
+        // A bar that moved sends through its change handler; one at its end sends the value it
+        // shows here.
+        if (!SetSpeedPosition(DirectSpeedStep(speedBar_.position, plus, p.MaxSpeed)))
+            SendSpeed(barSpeed_ > 0 ? barSpeed_ : speedBar_.position);
         return;
     }
     std::int32_t pos = speedBar_.position + (plus ? 1 : -1);
