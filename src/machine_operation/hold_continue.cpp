@@ -47,7 +47,8 @@ void ManualControl::Hold() {
     // the job held: Continue refuses to guess where to take it up.
     if (!s_.layer.ReadPosition() || !s_.layer.ReadBase()) {
         s_.notifier.Message(s_.env.Text(TextId::NoCommunication), MessageKind::Error, Buttons::Ok, caption);
-        if (!p.Laser) (void)s_.layer.SendCommand(Bytes({'R', 0, 2}));  // the spindle stops where it is
+        // The spindle (or the laser) goes off where the tool stands; a lost "R" has been reported.
+        (void)s_.layer.SendOrSay(Bytes({'R', 0, 2}), caption);
         return parked();
     }
     heldX_ = s.PosX - s.BaseX;
