@@ -150,8 +150,9 @@ void TfEthernet::LostConnection() {
     // Called with ioMutex_ held.
     TcpClient1.Close();
     const bool wasUp = clientUp_.exchange(false);
-    ctx_.EthernetConnected = false;
-    if (wasUp) Post(Event::Disconnected);
+    // A connection that was never announced (the controller did not answer yet) goes quietly.
+    const bool wasConnected = ctx_.EthernetConnected.exchange(false);
+    if (wasUp && wasConnected) Post(Event::Disconnected);
 }
 
 bool TfEthernet::Resynchronise(const EthernetTimeouts& t) {
