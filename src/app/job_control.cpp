@@ -29,6 +29,15 @@ std::string ShortestNumber(double v) {
     return std::string(buf, r.ptr);
 }
 
+// Whether the machine answers a status read now. A job command on a machine that does not
+// answer says so, not something about a work area that was never read (the parallel port's
+// time-out has been shown by the command layer itself).
+bool MachineAnswers(CommandLayer& layer, const ProgramEnvironment& env, Notifier& notifier) {
+    if (layer.ReadStatus()) return true;
+    if (!layer.TimedOut()) notifier.Message(env.Text(TextId::NoCommunication), MessageKind::Error, Buttons::Ok, "");
+    return false;
+}
+
 }  // namespace
 
 JobControl::JobControl(MachineContext& ctx, const ProgramEnvironment& env, JobValues& job, Settings& settings,
@@ -107,11 +116,14 @@ std::string JobControl::TravelSpeedCommand() const {
 }
 
 bool JobControl::SendWait(const std::string& command) {
-    layer_.SendCommand(command);
+    // A command of the job's preamble that did not reach the machine ends the job command.
+    if (!Sent(command)) return false;
     layer_.GetClock().SleepMs(10);
     // STOP or a lost link during the wait ends the command: nothing more of it is sent.
     return !layer_.WaitWhileBusy().Interrupted();
 }
+
+bool JobControl::Sent(std::string_view command) { return layer_.SendOrSay(command, ""); }
 
 void JobControl::Refuse(const std::string& text) { notifier_.Message(text, MessageKind::Error, Buttons::Ok, ""); }
 
@@ -122,11 +134,15 @@ bool JobControl::LinkCheck() {
     // The job is made with the step sizes of the machine's model, and the zero point is read
     // with them: the machine names itself first.
     if (ctx_.ArmLink) panel_.IdentifyMachine();
-    if (!layer_.ReadStatus() && layer_.TimedOut() && !host_.UsbMachinePresent()) {
-        ctx_.PlotState.BaseX = ctx_.PlotState.BaseY = 1000.0;
+    if (!MachineAnswers(layer_, env_, notifier_)) {
+        if (!ctx_.ArmLink) ctx_.PlotState.BaseX = ctx_.PlotState.BaseY = 1000.0;
         return false;
     }
-    layer_.ReadBase();
+    // The job's checks need the zero point as the machine has it now.
+    if (!layer_.ReadBase()) {
+        if (!layer_.TimedOut()) Refuse(env_.Text(TextId::NoCommunication));
+        return false;
+    }
     if (ctx_.PlotState.Status & kStatusRunningFromMemory) return false;
     if (ctx_.ArmLink && streamer_.Streaming()) streamer_.stop();
     return true;
@@ -237,8 +253,7 @@ void JobControl::StartJob() {
     // The drawing against the work area and the zero point read above, before the first command:
     // a refused START moves nothing.
     if (!WorkAreaChecks(sx, sy, d, p)) return;
-    layer_.SendCommand(TravelSpeedCommand());
-    layer_.SendCommand(Bytes({'F', 0}));
+    if (!Sent(TravelSpeedCommand()) || !Sent(Bytes({'F', 0}))) return;
     if (kind == KindGcode) job_.StartZ = drawing->GcodeMaxZ();
     if (pp.Laser) job_.StartZ = 0;
     if (pp.ZReversed) job_.StartZ = -js.Thickness;
@@ -265,7 +280,8 @@ void JobControl::StartJob() {
     } else if (layer_.MoveToPoint(0, 0, job_.StartZ) || pp.Laser) {
         streamer_.start(JobFile());
     } else {
-        layer_.SendCommand(Bytes({'F', 2}));
+        // The go-to missed: the travel speed set is chosen for the operator (reported if lost).
+        (void)Sent(Bytes({'F', 2}));
     }
     panel_.EnableMotionControls(false);
 }
@@ -285,17 +301,17 @@ void JobControl::Powtrz1Click() {
                               host_.OpenFileName());
             return;
         }
+        // The newer controller does not answer: nothing is sent (the status read of a missing
+        // USB machine reads zeros), and the operator is told so first.
+        if (!MachineAnswers(layer_, env_, notifier_)) return;
         // An empty job or one cut short is refused before the machine is told anything.
         if (!JobFileReadyToStream(JobFile(), ctx_, env_, notifier_)) return;
-        // The newer controller does not answer: nothing is sent (the status read of a missing
-        // USB machine reads zeros).
-        if (!layer_.ReadStatus()) return;
         KeepStartZWithinAxis();
-        layer_.SendCommand(TravelSpeedCommand());
+        if (!Sent(TravelSpeedCommand())) return;
         // The job streams again wherever the go-to ended, unless STOP ended it.
         if (layer_.MoveToPoint(0, 0, job_.StartZ).kind == MoveResult::Stopped) return;
         if (streamer_.Streaming()) streamer_.stop();
-        layer_.SendCommand("C");
+        if (!Sent("C")) return;
         streamer_.start(JobFile());
     });
 }
@@ -344,14 +360,14 @@ void JobControl::Selected(bool fromSelected) {
                           host_.OpenFileName());
         return;
     }
+    if (!MachineAnswers(layer_, env_, notifier_)) return;
     KeepStartZWithinAxis();
     if (ctx_.ArmLink && streamer_.Streaming()) streamer_.stop();
     const std::string speed = TravelSpeedCommand();
-    layer_.SendCommand(speed);
-    layer_.SendCommand(Bytes({'F', 0}));
+    if (!Sent(speed) || !Sent(Bytes({'F', 0}))) return;
     if (!SendWait("Q") || !SendWait("Q") || !SendWait("C")) return;
-    layer_.SendCommand(speed);
-    if (!fromSelected) layer_.SendCommand(Bytes({'F', 0}));
+    if (!Sent(speed)) return;
+    if (!fromSelected && !Sent(Bytes({'F', 0}))) return;
 
     drawing->AddOutline();
     if (!(fromSelected ? drawing->SaveFromSelected(JobFile()) : drawing->SaveSelected(JobFile()))) return;
@@ -363,14 +379,15 @@ void JobControl::Selected(bool fromSelected) {
         // The panel's timer would poll the machine between the kilobytes of the transfer.
         panel_.StopTimer();
         const int result = RunTransfer();
-        if (result == 1 && layer_.MoveToPoint(0, 0, job_.StartZ)) layer_.SendCommand("G");
+        // A "G" that did not arrive has been reported; the stored job stays unstarted.
+        if (result == 1 && layer_.MoveToPoint(0, 0, job_.StartZ)) (void)Sent("G");
         panel_.StartTimer();
     } else {
         if (streamer_.Streaming()) streamer_.stop();
         if (layer_.MoveToPoint(0, 0, job_.StartZ))
             streamer_.start(JobFile());
         else
-            layer_.SendCommand(Bytes({'F', 2}));
+            (void)Sent(Bytes({'F', 2}));  // the go-to missed; a lost "F" has been reported
     }
 }
 
@@ -394,8 +411,7 @@ void JobControl::BurnChecked(JobDrawing& drawing) {
     const double scale = js.Scale;
     if (!WorkAreaChecks(scale * width / 100, scale * height / 100, 0, 0)) return;
 
-    layer_.SendCommand(TravelSpeedCommand());
-    layer_.SendCommand(Bytes({'F', 0}));
+    if (!Sent(TravelSpeedCommand()) || !Sent(Bytes({'F', 0}))) return;
     if (pp.Laser) job_.StartZ = -js.Thickness;
     if (ctx_.ArmLink && !layer_.MoveToPoint(0, 0, job_.StartZ)) return;
     if (!SendWait("C")) return;
@@ -420,9 +436,11 @@ void JobControl::BurnChecked(JobDrawing& drawing) {
         burn->PrepareLines();
     }
     const std::uint32_t work = ctx_.SpeedToTimer(RoundTo<std::int32_t>(js.WorkSpeed * pp.Multiplier, "work speed"));
-    layer_.SendCommand(Bytes({'V', 1}) + IntToBytes4(work));
-    layer_.SendCommand(Bytes({'T', 3, IdlePowerByte(burn->IdlePower)}));
-    layer_.SendCommand(Bytes({'F', 1}));
+    // The burn's work speed, idle power and speed set must all be in the machine before the
+    // first line; one that did not arrive ends the burn before it starts.
+    if (!Sent(Bytes({'V', 1}) + IntToBytes4(work)) || !Sent(Bytes({'T', 3, IdlePowerByte(burn->IdlePower)})) ||
+        !Sent(Bytes({'F', 1})))
+        return;
     burn_ = std::move(burn);
     burnDrawing_ = &drawing;
     ctx_.BurnStopRequested = false;

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "machine_operation/job_panel.h"
 
@@ -124,6 +125,9 @@ private:
 
     std::string TravelSpeedCommand() const;
     bool SendWait(const std::string& command);  // command, 10 ms, wait while busy (false: stopped)
+    // Sends a command of a job command's sequence; false (after the link's message) when it did not
+    // reach the machine.
+    [[nodiscard]] bool Sent(std::string_view command);
     void Refuse(const std::string& text);       // START's box: empty caption, error icon
     bool HasFigures(const JobDrawing& drawing);
     bool WorkAreaChecks(double sx, double sy, double d, double p);

@@ -109,6 +109,21 @@ int CommandLayer::SendCommand(std::string_view command) {
     return r;
 }
 
+bool CommandLayer::SendOrSay(std::string_view command, const std::string& caption) {
+    if (command.empty()) return true;
+    std::string message;
+    int r;
+    {
+        std::lock_guard<std::mutex> exchange(linkMutex_);
+        r = WriteLocked(Active(), command, message);
+    }
+    if (!message.empty())
+        NoCommunication(message);
+    else if (r != kLinkOk)
+        NoCommunication(caption);
+    return r == kLinkOk;
+}
+
 bool CommandLayer::LptExchange(std::string_view command, std::uint8_t* reply, int n) {
     std::string message;
     {
@@ -252,7 +267,9 @@ WaitResult CommandLayer::WaitWhileBusy(std::stop_token stop, Clock::Duration lim
         if (!stopKey) stopKeyClear = true;
         if (onKeepAliveThread && (waitStops_.load() != stops || (stopKey && stopKeyClear))) {
             ended.kind = WaitResult::Stopped;
-            StopMotion();
+            // A "Y" that did not arrive: the wait ends all the same, and the caller sends
+            // nothing more of its sequence.
+            (void)StopMotion();
             return true;
         }
         if (limit != Clock::Duration::max() && clock_.Now() - started >= limit) {

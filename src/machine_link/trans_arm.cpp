@@ -90,13 +90,28 @@ bool TTransArm::start(const std::filesystem::path& file) {
     data_ = std::move(data);
     pos_ = 0;
     commandsSent_ = 0;
+    stoppedAt_.reset();
     link_ = &layer_.Active();
     streaming_ = true;
     return true;
 }
 
+int TTransArm::Percent() const {
+    return data_.empty() ? 100 : static_cast<int>(RoundHalfEven(static_cast<double>(pos_) * 100.0 / data_.size()));
+}
+
+std::string TTransArm::StoppedText() const {
+    return env_.Text(TextId::JobStoppedAt) + " " + std::to_string(stoppedAt_.value_or(0)) + "%";
+}
+
 void TTransArm::stop() {
-    lastText_ = "Transmisja zakonczona";
+    // A job stopped before its end says how far it got; the progress text goes with it.
+    if (streaming_ && pos_ < data_.size()) {
+        stoppedAt_ = Percent();
+        lastText_ = StoppedText();
+    } else {
+        lastText_ = "Transmisja zakonczona";
+    }
     notifier_.Status(lastText_);
     data_.clear();
     data_.shrink_to_fit();
@@ -108,6 +123,11 @@ void TTransArm::stop() {
 }
 
 void TTransArm::Abandon() {
+    if (streaming_) {
+        stoppedAt_ = Percent();
+        lastText_ = StoppedText();
+        notifier_.Status(lastText_);
+    }
     streaming_ = false;
     ctx_.StreamFeeding = false;
     data_.clear();
@@ -132,8 +152,7 @@ void TTransArm::LinkLost(int code) {
 
 void TTransArm::ShowProgress(bool withSpinner) {
     static const char* const kSpinner[4] = {"--", "\\", "|", "/"};
-    const double p = data_.empty() ? 100.0 : RoundHalfEven(static_cast<double>(pos_) * 100.0 / data_.size());
-    lastText_ = "przeslano " + std::to_string(static_cast<int>(p)) + "% ";
+    lastText_ = "przeslano " + std::to_string(Percent()) + "% ";
     if (withSpinner) lastText_ += kSpinner[spinner_];
     // A held job's status bar says so (and how to go on) until the job continues.
     if (!ctx_.JobHeld) notifier_.Status(lastText_);

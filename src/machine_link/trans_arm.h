@@ -15,6 +15,7 @@
 // missing command would shift every later cut.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "machine_link/command_layer.h"
@@ -57,7 +58,8 @@ public:
     // is returned (nothing is sent).
     bool start();
     bool start(const std::filesystem::path& file);
-    // Ends the stream: "Transmisja zakonczona" in the status bar, the file is let go.
+    // Ends the stream: "Transmisja zakonczona" in the status bar when the whole job was sent,
+    // else "Job stopped at N%"; the file is let go.
     void stop();
     // One slice; the panel's timer calls it while Streaming().
     void Tick();
@@ -67,11 +69,19 @@ public:
     std::size_t Position() const { return pos_; }
     std::size_t Size() const { return data_.size(); }
     const std::string& LastText() const { return lastText_; }
+    // How far the last job got when it was stopped or abandoned before its end (per cent of its
+    // bytes sent); none while it streams or when it was sent whole.
+    std::optional<int> StoppedAt() const { return stoppedAt_; }
+    // "Job stopped at N%" for StoppedAt().
+    std::string StoppedText() const;
 
 private:
     void ShowProgress(bool withSpinner);
-    // Ends the stream without the closing text (a message tells the operator why).
+    // Ends the stream; the status bar says how far the job got (a message tells the operator
+    // why).
     void Abandon();
+    // Per cent of the job's bytes sent.
+    int Percent() const;
     void Damaged(const JobFileFault& fault);
     void LinkLost(int code);
 
@@ -84,6 +94,7 @@ private:
     std::int32_t commandsSent_ = 0;
     bool streaming_ = false;
     std::uint8_t spinner_ = 0;
+    std::optional<int> stoppedAt_;
     std::string lastText_;
     Transport* link_ = nullptr;  // the link the job started on
 };

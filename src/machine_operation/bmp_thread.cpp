@@ -145,16 +145,30 @@ bool tBMPThread::WaitIdle() {
 void tBMPThread::Fail() {
     if (linkLost_.exchange(true) || Terminated()) return;
     // Given on the GUI thread while it waits for this burn; a burn ended from there (the window
-    // closes) drops it.
+    // closes) drops it. The status bar keeps where the burn stopped.
     Notifier& notifier = layer_.GetNotifier();
     const std::string text = env_.Text(TextId::NoCommunication);
-    Synchronize([&notifier, text] { notifier.Message(text, MessageKind::Error, Buttons::Ok, ""); });
+    const std::string where = LineText(TextId::BurnStoppedAtLine);
+    Synchronize([&notifier, text, where] {
+        notifier.Status(where);
+        notifier.Message(text, MessageKind::Error, Buttons::Ok, "");
+    });
 }
 
 void tBMPThread::RefreshPanel() {
     if (!panel_) return;
     JobPanel* panel = panel_;
     Synchronize([panel] { panel->RefreshStatus(); });
+}
+
+std::string tBMPThread::LineText(TextId words) const {
+    return env_.Text(words) + " " + std::to_string(CurrentLine()) + " " + env_.Text(TextId::BurnLineOf) + " " +
+           std::to_string(LineTotal());
+}
+
+void tBMPThread::ShowBurnStatus(const std::string& text) {
+    Notifier& notifier = layer_.GetNotifier();
+    Synchronize([&notifier, text] { notifier.Status(text); });
 }
 
 void tBMPThread::EndSequence() {
@@ -179,6 +193,9 @@ void tBMPThread::Execute() {
     // The layer shows nothing on this thread: the burn gives its one message itself.
     CommandLayer::QuietScope quiet;
     link_ = &layer_.Active();
+    lineTotal_ = static_cast<std::int32_t>(Lines.size());
+    currentLine_ = 0;
+    allBurnt_ = false;
     try {
         const tplotparams& p = ctx_.PlotParams;
         BurnLineGeometry g;
@@ -192,7 +209,11 @@ void tBMPThread::Execute() {
         Send("SBB");
         for (std::size_t j = 0; j < Lines.size() && !Terminated() && !LinkLost() && !ctx_.BurnStopRequested; ++j) {
             if (OneWay) forward = true;
-            layer_.ReadSpeeds();
+            currentLine_ = static_cast<std::int32_t>(j + 1);
+            ShowBurnStatus(LineText(TextId::BurnLine));
+            // Without an answer the run-up follows the last speeds read; a link that is gone ends
+            // the burn at the line's status reads.
+            (void)layer_.ReadSpeeds();
             g.RunUpSteps = RunUpSteps(ctx_, ctx_.PlotState.SetSpeeds[1]);
             const double runUpMm = RunUpDistance(ctx_, ctx_.PlotState.SetSpeeds[1]);
             // The run-up in steps is compared with the pitch in mm, as the controller's makers do.
@@ -237,14 +258,17 @@ void tBMPThread::Execute() {
                 ctx_.BurnStopRequested = true;
                 EndSequence();
                 if (LinkLost()) break;
+                ShowBurnStatus(env_.Text(TextId::BurnPaused));
                 PauseHere();
                 if (Terminated()) break;
                 if (!Send("SBB")) break;
             } else {
                 CancelPause();
             }
+            if (j + 1 == Lines.size()) allBurnt_ = true;
         }
         EndSequence();
+        if (allBurnt_ && !LinkLost() && !Terminated()) ShowBurnStatus(env_.Text(TextId::BurnEnded));
     } catch (const std::exception&) {
         // A value out of range (a damaged set or picture): the burn ends; the machine is told
         // the burn is over as far as the link allows. Nothing may leave the thread.

@@ -23,7 +23,9 @@ void ManualControl::Hold() {
     }
     if ((s.Status & kStatusRunningFromMemory) == 0) return;
 
-    s_.layer.SendCommand("Q");
+    const std::string caption = s_.env.Text(TextId::PanelHoldCaption);
+    // A "Q" that did not reach the machine stopped nothing: the job runs on (after the message).
+    if (!s_.layer.SendOrSay("Q", caption)) return;
     // A wait ended by STOP or a lost link leaves the job as it is: nothing more is sent.
     if (s_.layer.WaitWhileBusy().Interrupted()) return;
     if (s_.ctx.ArmLink) {
@@ -31,14 +33,29 @@ void ManualControl::Hold() {
         if (!s_.WaitForStatusClear(kStatusBusy | kStatusRunningFromMemory, TextId::PanelHoldCaption)) return;
         s_.clock.Sleep(100ms);
     }
-    s_.layer.SendCommand(Bytes({'F', 0}));
+    // The job has stopped; from here on every command is part of parking it, and the first that
+    // does not arrive (after its message) ends the parking where it is.
+    auto parked = [&] {
+        s_.ctx.JobHeld = true;
+        s_.notifier.Status(s_.env.Text(TextId::PanelJobHeld));
+    };
+    heldKnown_ = false;
+    if (!s_.layer.SendOrSay(Bytes({'F', 0}), caption)) return;
     s_.clock.Sleep(100ms);
     if (s_.layer.WaitWhileBusy().Interrupted()) return;
-    s_.layer.ReadPosition();
-    s_.layer.ReadBase();
+    // The held point is where the machine says it is now: a read that failed keeps older values,
+    // and the tool is not moved to a point computed from them. It stays where the job stopped,
+    // the job held: Continue refuses to guess where to take it up.
+    if (!s_.layer.ReadPosition() || !s_.layer.ReadBase()) {
+        s_.notifier.Message(s_.env.Text(TextId::NoCommunication), MessageKind::Error, Buttons::Ok, caption);
+        // The spindle (or the laser) goes off where the tool stands; a lost "R" has been reported.
+        (void)s_.layer.SendOrSay(Bytes({'R', 0, 2}), caption);
+        return parked();
+    }
     heldX_ = s.PosX - s.BaseX;
     heldY_ = s.PosY - s.BaseY;
     heldZ_ = p.ZReversed ? s.PosZ - s.BaseZ : s.PosZ + s.BaseZ;
+    heldKnown_ = true;
     // The tool goes up no further than the machine's Z axis (the panel's STOP comes here without
     // job control's check of the start height).
     double liftZ = s_.job.StartZ;
@@ -49,14 +66,14 @@ void ManualControl::Hold() {
     if (s_.layer.MoveToPoint(heldX_ / 100, heldY_ / 100, liftZ).kind == MoveResult::Stopped) return;
     if (s_.layer.WaitWhileBusy().Interrupted()) return;
     if (s_.ctx.ArmLink) s_.clock.Sleep(10ms);
-    if (!p.Laser) s_.layer.SendCommand(Bytes({'R', 0, 2}));
+    if (!p.Laser && !s_.layer.SendOrSay(Bytes({'R', 0, 2}), caption)) return;
     if (s_.ctx.ArmLink) s_.clock.Sleep(10ms);
-    s_.layer.SendCommand(Bytes({'F', 2}));
+    if (!s_.layer.SendOrSay(Bytes({'F', 2}), caption)) return;
     if (s_.ctx.ArmLink) s_.clock.Sleep(10ms);
-    if (s_.ctx.ArmLink && !p.ArmController) s_.layer.SendCommand(Bytes({'S', 0}));
-    s_.layer.SendCommand(Bytes({'R', 0, 2}));
-    s_.ctx.JobHeld = true;
-    s_.notifier.Status(s_.env.Text(TextId::PanelJobHeld));
+    if (s_.ctx.ArmLink && !p.ArmController && !s_.layer.SendOrSay(Bytes({'S', 0}), caption)) return;
+    // The last command of the parking: one that did not arrive has been reported.
+    (void)s_.layer.SendOrSay(Bytes({'R', 0, 2}), caption);
+    parked();
 }
 
 void ManualControl::Continue() {
@@ -74,23 +91,32 @@ void ManualControl::Continue() {
     if (s.Status & (kStatusRunningFromMemory | kStatusBusy)) return;
     if (!s_.ctx.ArmLink && (s.Status & kStatusJobStored) == 0) return;
     if (!s_.ctx.JobHeld) return;
+    const std::string caption = s_.env.Text(TextId::PanelContinueCaption);
+    // A hold that could not read where the job stopped has no point to go back to: the job is
+    // not taken up at some other place.
+    if (!heldKnown_) {
+        s_.notifier.Message(s_.env.Text(TextId::HeldPointUnknown), MessageKind::Error, Buttons::Ok, caption);
+        return;
+    }
 
     if (s_.layer.WaitWhileBusy().Interrupted()) return;
     if (!s_.layer.ReadStatus()) return;  // still held
-    s_.layer.ReadPosition();
-    s_.layer.ReadBase();
-    s_.layer.SendCommand(Bytes({'F', 0}));
+    // Read for the display only: the way back goes to the held point.
+    (void)s_.layer.ReadPosition();
+    (void)s_.layer.ReadBase();
+    // Every command of the way back must arrive; the first that does not leaves the job held.
+    if (!s_.layer.SendOrSay(Bytes({'F', 0}), caption)) return;
     if (s_.ctx.ArmLink) s_.clock.Sleep(100ms);
     if (!p.Laser) {
-        s_.layer.SendCommand(Bytes({'R', 1, 1}));
+        if (!s_.layer.SendOrSay(Bytes({'R', 1, 1}), caption)) return;
         s_.clock.SleepMs(RoundHalfEven(s_.settings.Number(setting::SpinUpTime) * 1000));
     }
     if (s_.layer.MoveToPoint(heldX_ / 100, heldY_ / 100, heldZ_ / 100).kind == MoveResult::Stopped) return;
     if (s_.layer.WaitWhileBusy().Interrupted()) return;  // still held
-    if (p.Laser) s_.layer.SendCommand(Bytes({'R', 1, 1}));
-    s_.layer.SendCommand(Bytes({'F', 1}));
+    if (p.Laser && !s_.layer.SendOrSay(Bytes({'R', 1, 1}), caption)) return;
+    if (!s_.layer.SendOrSay(Bytes({'F', 1}), caption)) return;
     if (s_.layer.WaitWhileBusy().Interrupted()) return;
-    s_.layer.SendCommand("K");
+    if (!s_.layer.SendOrSay("K", caption)) return;
     s_.ctx.JobHeld = false;
     s_.notifier.Status("");
 }

@@ -189,10 +189,11 @@ void LinkPump::ShowStatus() {
     // A newer controller that gave no status this time: keep the last display rather than
     // show the zeros of a missing reply.
     if (!answered) return;
-    s_.layer.ReadPosition();
-    if (ctx.ArmLink) s_.layer.ReadBase();
-    s_.layer.ReadSpeeds();
-    s_.layer.ReadToolState();
+    // A reader that got no answer keeps the values read last; the display shows those.
+    (void)s_.layer.ReadPosition();
+    if (ctx.ArmLink) (void)s_.layer.ReadBase();
+    (void)s_.layer.ReadSpeeds();
+    (void)s_.layer.ReadToolState();
 
     display_.ShowActualSpeed();
     display_.ShowSpeedCaption();

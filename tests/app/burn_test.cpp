@@ -271,8 +271,16 @@ TEST(BitmapBurn, ContinueResumesAPausedBurnToItsEnd) {
     b.AtFirstRefresh([&] { b.jobs->Wstrzymaj1Click(); });
     b.jobs->Start1Click();
     ASSERT_TRUE(b.WaitPaused());
+    // The status bar follows the burn: its line, the pause, the end.
+    b.gui.RunPending();
+    ASSERT_GE(b.recorded.statuses.size(), 2u);
+    EXPECT_EQ(b.recorded.statuses.front(), "Burning line 1 of 8");
+    EXPECT_EQ(b.recorded.statuses.back(), "Burn paused - Continue: Shift+F2");
     b.jobs->Kontynuacja1Click();
     ASSERT_TRUE(b.WaitEnd());
+    b.gui.RunPending();
+    EXPECT_EQ(b.recorded.statuses[b.recorded.statuses.size() - 2], "Burning line 8 of 8");
+    EXPECT_EQ(b.recorded.statuses.back(), "Burn finished");
     EXPECT_EQ(b.model.CountReceived("SBS"), 8u);
     EXPECT_EQ(b.model.CountReceived("SBB"), 2u) << "\"SBB\" again after the resume";
     EXPECT_FALSE(b.ctx.BurnRunning);
@@ -363,6 +371,8 @@ TEST(BitmapBurn, TheControllerGoneMidBurnGivesOneMessageAndNothingMore) {
     EXPECT_TRUE(b.jobs->BurnThread()->LinkLost());
     ASSERT_EQ(b.recorded.messages.size(), 1u);
     EXPECT_EQ(b.recorded.messages[0].text, "No communication with the plotter");
+    ASSERT_FALSE(b.recorded.statuses.empty());
+    EXPECT_EQ(b.recorded.statuses.back(), "Burn stopped at line 1 of 8");
     EXPECT_EQ(b.model.log.size(), logged) << "nothing after the first undelivered command";
     EXPECT_FALSE(b.ctx.BurnRunning);
     EXPECT_EQ(b.jobs->State(), JobState::Idle);

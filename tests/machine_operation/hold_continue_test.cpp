@@ -155,3 +155,47 @@ TEST(HoldContinue, PanelStopButtonHoldsAtTheNextRefresh) {
 }
 
 }  // namespace
+
+// A USB string read that times out while Hold reads where the job stopped: the position and the
+// base point keep their last values (not zeros), the operator is told, and the tool is not sent
+// to a point worked out from them; Continue then refuses to take the job up somewhere else.
+TEST(HoldContinue, AUsbReadThatTimesOutMovesNothingAndContinueRefuses) {
+    PanelRig rig(PanelLink::Usb, "NKV 484 ");
+    rig.model.baseX = 20000;
+    rig.model.baseY = 15000;
+    rig.model.stepX = 30000;
+    rig.model.stepY = 25000;
+    rig.panel->FormActivate();
+    rig.WithModel(RunningJob);
+    const tplotstate before = rig.ctx.PlotState;
+    ASSERT_NE(before.BaseX, 0.0);
+    ASSERT_NE(before.PosX, 0.0);
+    rig.model.onCommand = [&](const sim::ReceivedCommand& c) {
+        if (c.bytes == "Q") rig.model.statusByte &= static_cast<std::uint8_t>(~sim::kStRunning);
+        if (c.bytes == B({'F', 0})) {
+            // The wait after "F" 0 still reads the status; the position read times out.
+            rig.backend.readsBeforeFailing = 1;
+            rig.backend.failReads = 2;
+            rig.backend.readError = kHidErrTimedOut;
+        }
+    };
+    rig.notifier.messages.clear();
+    const std::size_t from = rig.LogSize();
+    rig.panel->Hold();
+    EXPECT_EQ(rig.Sent(from), (std::vector<std::string>{"Q", B({'F', 0}), B({'R', 0, 2})}))
+        << "no move after the failed read";
+    EXPECT_EQ(rig.ctx.PlotState.StepX, before.StepX);
+    EXPECT_EQ(rig.ctx.PlotState.PosX, before.PosX);
+    EXPECT_EQ(rig.ctx.PlotState.BaseX, before.BaseX);
+    EXPECT_EQ(rig.ctx.PlotState.BaseY, before.BaseY);
+    ASSERT_EQ(rig.notifier.messages.size(), 1u);
+    EXPECT_EQ(rig.notifier.messages[0].text, "No communication with the plotter");
+    EXPECT_EQ(rig.notifier.messages[0].caption, "Hold");
+    EXPECT_TRUE(rig.ctx.JobHeld) << "the job stays stopped";
+
+    const std::size_t held = rig.LogSize();
+    rig.panel->Continue();
+    EXPECT_TRUE(rig.Sent(held).empty());
+    ASSERT_EQ(rig.notifier.messages.size(), 2u);
+    EXPECT_EQ(rig.notifier.messages[1].caption, "Continue");
+}

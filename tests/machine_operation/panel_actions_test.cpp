@@ -93,7 +93,7 @@ TEST_P(PanelOnLink, SpeedKeysCtrlAndBars) {
         rig->panel->SpeedBarMoved(999);
         rig->panel->KeyDown(kKeyNumpadPlus);
         EXPECT_EQ(rig->panel->SpeedBar().position, 1009);
-        speed = 1009;
+        speed = 1000;  // as the label shows it (steps of 100 from 1000 up)
     } else {
         rig->panel->SpeedBarMoved(150);  // 600 mm/min
         rig->panel->KeyDown(kKeyNumpadPlus);

@@ -271,11 +271,11 @@ TEST(CommandLayerExchanges, NeverInterleave) {
     auto work = [&](char which) {
         for (int i = 0; i < 200; ++i) {
             if (which == 'a') {
-                rig.layer.ReadPosition();
-                rig.layer.SendCommand(B({'T', 1, 77}));
+                (void)rig.layer.ReadPosition();
+                (void)rig.layer.SendCommand(B({'T', 1, 77}));
             } else {
-                rig.layer.ReadToolState();
-                rig.layer.SendCommand(B({'R', 1, 2}));
+                (void)rig.layer.ReadToolState();
+                (void)rig.layer.SendCommand(B({'R', 1, 2}));
             }
         }
     };

@@ -146,7 +146,9 @@ void TMainForm::UpdateMenuItems() {
     }
     s.configExists = config_ != nullptr;
     s.projektType = config_ ? config_->settings().Choice(setting::ProjectType) : 0;
+    s.burning = commands_ && commands_->BurnRuns();
     const MenuEnabling e = vellisk::UpdateMenuItems(s);
+    Item(FrameItem::Repeat)->setEnabled(e.Powtrz1);
     Button(FrameButton::Start)->setEnabled(e.SpeedStart);
     Item(FrameItem::Close)->setEnabled(e.FileCloseItem);
     Item(FrameItem::Simulation)->setEnabled(e.Symulacja);
@@ -167,7 +169,11 @@ void TMainForm::UpdateMenuItems() {
     zoom_->setEnabled(e.Zoom);
 }
 
-void TMainForm::Cicie1Click() { Item(FrameItem::Start)->setEnabled(!OpenWindows().empty()); }
+void TMainForm::Cicie1Click() {
+    // The menu shows what the job state allows now (a burn may have started or ended since).
+    UpdateMenuItems();
+    Item(FrameItem::Start)->setEnabled(!OpenWindows().empty());
+}
 
 // ---- files ----
 

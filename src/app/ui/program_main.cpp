@@ -165,6 +165,12 @@ public:
                                        p_.main_.get());
     }
 
+    bool BurnRuns() const override {
+        if (!p_.jobs_) return false;
+        const JobState s = p_.jobs_->State();
+        return s == JobState::Burning || s == JobState::BurnPausing || s == JobState::BurnPaused;
+    }
+
     CloseState CloseStateNow() override {
         CloseState s;
         s.armLink = p_.ctx_->ArmLink;
@@ -256,9 +262,13 @@ Program::Program(std::vector<std::string> argv, std::optional<InstanceLock> fold
     configForm_ = std::make_unique<TDlgkonfig>(*config_, main_.get());
     configForm_->UsbPresent = [this] { return usb_ && usb_->DranholtFrezExist(); };
     configForm_->SendCommand = [this](const std::vector<std::uint8_t>& c) {
-        // The address goes to the machine only while nothing else has the link.
-        if (jobs_ && !jobs_->GuiMayUseLink()) return;
-        layer_->SendCommand(std::string_view(reinterpret_cast<const char*>(c.data()), c.size()));
+        // The address goes to the machine only while no job runs, is held or has the link: the
+        // new address restarts the Ethernet link the job may be using.
+        if (jobs_ && (jobs_->State() != JobState::Idle || !jobs_->GuiMayUseLink())) {
+            notifier_->Message(env_.Text(TextId::IpRefusedWhileJob), MessageKind::Error, Buttons::Ok, "IP");
+            return false;
+        }
+        return layer_->SendOrSay(std::string_view(reinterpret_cast<const char*>(c.data()), c.size()), "IP");
     };
     configForm_->RestartEthernet = [this] { ethernet_->restart(); };
     main_->SetConfig(config_.get(), configForm_.get());
