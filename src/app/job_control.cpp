@@ -43,17 +43,46 @@ JobControl::JobControl(MachineContext& ctx, const ProgramEnvironment& env, JobVa
       transfer_(transfer),
       panel_(panel),
       host_(host),
-      dispatcher_(dispatcher) {}
+      dispatcher_(dispatcher) {
+    // However a stream ends (sent whole, stopped, its link lost), nothing streams and nothing
+    // is held any more.
+    streamer_.onEnded = [this] { session_.StreamEnded(); };
+}
 
-JobControl::~JobControl() { Shutdown(); }
+JobControl::~JobControl() {
+    streamer_.onEnded = nullptr;
+    Shutdown();
+}
 
 template <typename F>
-void JobControl::Run(F command) {
-    // A job command runs; a second one called meanwhile (from a message box's or a wait's event
-    // loop, or from the panel's timer) finds the flag set and does nothing.
-    const ScopedFlag guard(inCommand_);
-    if (!guard) return;
+void JobControl::Run(JobRequest request, F command) {
+    // A command takes the session for its length; one that the state does not allow (another
+    // command or an action still runs, a burn has the machine, nothing is held) is refused
+    // with a word in the status bar.
+    Follow();
+    const auto lease = session_.Take(request);
+    if (!lease) {
+        Refused(request);
+        return;
+    }
     RunReported(notifier_, command);
+}
+
+void JobControl::Refused(JobRequest request) {
+    notifier_.Status(env_.Text(RefusalText(RefusalOf(session_.State(), request))));
+}
+
+void JobControl::Follow() {
+    const JobState s = session_.State();
+    if (s != JobState::Burning && s != JobState::BurnPausing && s != JobState::BurnPaused) return;
+    if (!burn_ || burn_->Finished()) {
+        // The thread is joined when the next burn starts or the program closes.
+        session_.BurnEnded();
+        return;
+    }
+    // The burn pauses itself on the machine's STOP key, too.
+    if (s == JobState::Burning && burn_->PauseRequested()) session_.BurnPauseAsked();
+    if (burn_->Paused()) session_.BurnPausedNow();
 }
 
 JobSettings JobSettingsOf(const Settings& settings) {
@@ -78,23 +107,18 @@ JobSettings JobSettingsOf(const Settings& settings) {
 
 std::filesystem::path JobControl::JobFile() const { return env_.ProgramDir / "out.cnx"; }
 
-JobState JobControl::State() const {
-    if (burn_ && !burn_->Finished()) {
-        if (burn_->Paused()) return JobState::BurnPaused;
-        return ctx_.BurnStopRequested.load() ? JobState::BurnPausing : JobState::Burning;
-    }
-    if (transferRunning_) return JobState::ParallelTransfer;
-    if (ctx_.JobHeld) return JobState::Held;
-    if (streamer_.Streaming()) return JobState::Streaming;
-    return JobState::Idle;
-}
-
-bool JobControl::GuiMayUseLink() const { return !inCommand_ && LinkFreeForGui(State()); }
-
 // The parallel-port transfer, shown modally; the job state says the link is taken meanwhile.
 int JobControl::RunTransfer() {
-    const ScopedFlag transfer(transferRunning_);
-    return host_.RunTransfer();
+    session_.TransferBegins();
+    const int result = host_.RunTransfer();
+    session_.TransferEnds();
+    return result;
+}
+
+bool JobControl::StartStream() {
+    if (!streamer_.start(JobFile())) return false;
+    session_.StreamStarted();
+    return true;
 }
 
 std::string JobControl::TravelSpeedCommand() const {
@@ -108,8 +132,8 @@ std::string JobControl::TravelSpeedCommand() const {
 bool JobControl::SendWait(const std::string& command) {
     layer_.SendCommand(command);
     layer_.GetClock().SleepMs(10);
-    // STOP or a lost link during the wait ends the command: nothing more of it is sent.
-    return !layer_.WaitWhileBusy().Interrupted();
+    // STOP, a lost link or a machine that stays busy ends the command: nothing more is sent.
+    return !layer_.WaitWhileBusy({}, CommandLayer::kStepWaitLimit).Interrupted();
 }
 
 void JobControl::Refuse(const std::string& text) { notifier_.Message(text, MessageKind::Error, Buttons::Ok, ""); }
@@ -180,7 +204,7 @@ bool JobControl::FlyingStartChecks(double d) {
 }
 
 void JobControl::Start1Click() {
-    Run([this] { StartJob(); });
+    Run(JobRequest::Start, [this] { StartJob(); });
 }
 
 // A drawing without figures (or a bitmap without a picture) gives no job: refused before
@@ -193,8 +217,8 @@ bool JobControl::HasFigures(const JobDrawing& drawing) {
 }
 
 void JobControl::StartJob() {
-    if (!LinkFreeForGui(State())) return;
     JobDrawing* drawing = host_.ActiveDrawing();
+    const CommandDrawing uses(commandDrawing_, drawing);
     if (!drawing || !HasFigures(*drawing) || !LinkCheck()) return;
     const tplotparams& pp = ctx_.PlotParams;
     const int kind = drawing->Kind();
@@ -242,7 +266,8 @@ void JobControl::StartJob() {
     if (!ctx_.ArmLink && !transfer_.CheckSize(JobFile())) return;
     if (!JobFileReadyToStream(JobFile(), ctx_, env_, notifier_)) return;
 
-    ctx_.JobHeld = false;
+    // "Q" ends whatever the controller held: the new job takes its place.
+    session_.ForgetHeld();
     if (!SendWait("Q") || !SendWait("Q") || !SendWait("C")) return;
 
     if (!ctx_.ArmLink) {
@@ -251,7 +276,7 @@ void JobControl::StartJob() {
         if (result == 1 && layer_.MoveToPoint(0, 0, job_.StartZ)) transfer_.SendStart();
         panel_.StartTimer();
     } else if (layer_.MoveToPoint(0, 0, job_.StartZ) || pp.Laser) {
-        streamer_.start(JobFile());
+        StartStream();
     } else {
         layer_.SendCommand(Bytes({'F', 2}));
     }
@@ -259,10 +284,11 @@ void JobControl::StartJob() {
 }
 
 void JobControl::Powtrz1Click() {
-    Run([this] {
-        if (!LinkFreeForGui(State())) return;
+    Run(JobRequest::Repeat, [this] {
         if (!ctx_.ArmLink) {
-            // The job held in the controller's memory runs again (its own checks and messages).
+            // The job kept in the controller's memory runs again (its own checks and messages);
+            // a hold of it is over.
+            session_.ForgetHeld();
             transfer_.Repeat(host_.OpenFileName());
             return;
         }
@@ -275,46 +301,55 @@ void JobControl::Powtrz1Click() {
         // The job streams again wherever the go-to ended, unless STOP ended it.
         if (layer_.MoveToPoint(0, 0, job_.StartZ).kind == MoveResult::Stopped) return;
         if (streamer_.Streaming()) streamer_.stop();
+        session_.ForgetHeld();
         layer_.SendCommand("C");
-        streamer_.start(JobFile());
+        StartStream();
     });
 }
 
 void JobControl::Wstrzymaj1Click() {
-    Run([this] {
+    Follow();
+    const JobState s = session_.State();
+    // A burn pauses after its line; once asked is enough. A held job is held already.
+    if (s == JobState::Burning || s == JobState::BurnPausing) {
+        if (burn_) burn_->RequestPause();
+        session_.BurnPauseAsked();
+        return;
+    }
+    if (s == JobState::Held || s == JobState::BurnPaused) return;
+    Run(JobRequest::Hold, [this] {
         BusyCursor cursor(notifier_);
-        if (ctx_.BurnRunning)
-            ctx_.BurnStopRequested = true;  // the burn pauses after its line
-        else
-            panel_.Hold();
+        if (panel_.Hold()) session_.Parked();
     });
 }
 
 void JobControl::Kontynuacja1Click() {
-    Run([this] {
-        // A paused burn goes on whichever window is active.
-        if (burn_ && !burn_->Finished() && (burn_->Paused() || ctx_.BurnStopRequested)) {
-            panel_.EnableSpeedPower(false);
-            ctx_.BurnStopRequested = false;
-            burn_->Resume();
-            return;
-        }
+    Follow();
+    const JobState s = session_.State();
+    // A paused burn goes on only when the burn is what is held.
+    if ((s == JobState::BurnPaused || s == JobState::BurnPausing) && burn_) {
+        panel_.EnableSpeedPower(false);
+        burn_->Continue();
+        session_.BurnResumed();
+        return;
+    }
+    Run(JobRequest::Continue, [this] {
         BusyCursor cursor(notifier_);
-        panel_.Continue();
+        if (panel_.Continue()) session_.TakenUp();
     });
 }
 
 void JobControl::Tnijwybran1Click() {
-    Run([this] { Selected(false); });
+    Run(JobRequest::Selected, [this] { Selected(false); });
 }
 
 void JobControl::Startodwybranej1Click() {
-    Run([this] { Selected(true); });
+    Run(JobRequest::Selected, [this] { Selected(true); });
 }
 
 void JobControl::Selected(bool fromSelected) {
-    if (!LinkFreeForGui(State())) return;
     JobDrawing* drawing = host_.ActiveDrawing();
+    const CommandDrawing uses(commandDrawing_, drawing);
     if (!drawing || drawing->Kind() == KindBitmap || !HasFigures(*drawing)) return;
     if (drawing->SelectedFigure() < 0) {
         notifier_.Message(env_.Text(TextId::ChooseFigureFirst), MessageKind::Information, Buttons::OkCancel,
@@ -325,6 +360,7 @@ void JobControl::Selected(bool fromSelected) {
     const std::string speed = TravelSpeedCommand();
     layer_.SendCommand(speed);
     layer_.SendCommand(Bytes({'F', 0}));
+    session_.ForgetHeld();
     if (!SendWait("Q") || !SendWait("Q") || !SendWait("C")) return;
     layer_.SendCommand(speed);
     if (!fromSelected) layer_.SendCommand(Bytes({'F', 0}));
@@ -343,19 +379,19 @@ void JobControl::Selected(bool fromSelected) {
     } else {
         if (streamer_.Streaming()) streamer_.stop();
         if (layer_.MoveToPoint(0, 0, job_.StartZ))
-            streamer_.start(JobFile());
+            StartStream();
         else
             layer_.SendCommand(Bytes({'F', 2}));
     }
 }
 
 void JobControl::WypalBMP1Click() {
-    Run([this] { Burn(); });
+    Run(JobRequest::Burn, [this] { Burn(); });
 }
 
 void JobControl::Burn() {
-    if (!LinkFreeForGui(State())) return;
     JobDrawing* drawing = host_.ActiveDrawing();
+    const CommandDrawing uses(commandDrawing_, drawing);
     if (!drawing || drawing->Kind() != KindBitmap || !HasFigures(*drawing) || !LinkCheck()) return;
     BurnChecked(*drawing);
 }
@@ -400,8 +436,8 @@ void JobControl::BurnChecked(JobDrawing& drawing) {
     layer_.SendCommand(Bytes({'F', 1}));
     burn_ = std::move(burn);
     burnDrawing_ = &drawing;
-    ctx_.BurnStopRequested = false;
-    ctx_.BurnRunning = true;
+    session_.ForgetHeld();
+    session_.BurnStarted();
     burn_->Start();
 }
 
@@ -413,16 +449,19 @@ void JobControl::EndBurn() {
     burnDrawing_ = nullptr;
 }
 
+bool JobControl::DrawingMayClose(const JobDrawing* drawing) const {
+    return !drawing || drawing != commandDrawing_;
+}
+
 void JobControl::DrawingClosing(const JobDrawing* drawing) {
     if (!burn_ || burnDrawing_ != drawing) return;
     EndBurn();
-    ctx_.BurnRunning = false;
-    ctx_.BurnStopRequested = false;
+    session_.BurnEnded();
 }
 
 void JobControl::Shutdown() {
     EndBurn();
-    ctx_.BurnRunning = false;
+    session_.BurnEnded();
 }
 
 }  // namespace vellisk

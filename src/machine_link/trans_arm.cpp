@@ -78,7 +78,7 @@ TTransArm::TTransArm(MachineContext& ctx, const ProgramEnvironment& env, Command
 bool TTransArm::start() { return start(env_.ProgramDir / "out.cnx"); }
 
 bool TTransArm::start(const std::filesystem::path& file) {
-    streaming_ = false;
+    Ended();
     std::string data;
     if (!ReadWholeFile(file, &data))
         throw CoreError(CoreError::Kind::InputOutput, "cannot read the job file " + file.string());
@@ -101,17 +101,23 @@ void TTransArm::stop() {
     data_.clear();
     data_.shrink_to_fit();
     pos_ = 0;
-    streaming_ = false;
     // A stream stopped in the middle of a slice is not feeding any more: the panel's status
     // refresh and the machine's keys come back.
-    ctx_.StreamFeeding = false;
+    feeding_ = false;
+    Ended();
+}
+
+void TTransArm::Ended() {
+    if (!streaming_) return;
+    streaming_ = false;
+    if (onEnded) onEnded();
 }
 
 void TTransArm::Abandon() {
-    streaming_ = false;
-    ctx_.StreamFeeding = false;
+    feeding_ = false;
     data_.clear();
     pos_ = 0;
+    Ended();
 }
 
 void TTransArm::Damaged(const JobFileFault& fault) {
@@ -136,13 +142,13 @@ void TTransArm::ShowProgress(bool withSpinner) {
     lastText_ = "przeslano " + std::to_string(static_cast<int>(p)) + "% ";
     if (withSpinner) lastText_ += kSpinner[spinner_];
     // A held job's status bar says so (and how to go on) until the job continues.
-    if (!ctx_.JobHeld) notifier_.Status(lastText_);
+    notifier_.Status(lastText_);
 }
 
 void TTransArm::Tick() {
     if (!streaming_) return;
     if (pos_ >= data_.size()) {
-        ctx_.StreamFeeding = false;
+        feeding_ = false;
         stop();
         return;
     }
@@ -154,12 +160,12 @@ void TTransArm::Tick() {
         return;
     }
     if (ctx_.PlotState.RawStatus & kRawBufferFull) {
-        if (ctx_.StreamFeeding) ShowProgress(false);
-        ctx_.StreamFeeding = false;
+        if (feeding_) ShowProgress(false);
+        feeding_ = false;
         return;
     }
-    if (!ctx_.StreamFeeding) layer_.Active().StartTimeout();
-    ctx_.StreamFeeding = true;
+    if (!feeding_) layer_.Active().StartTimeout();
+    feeding_ = true;
 
     const char* const data = data_.data();
     const std::size_t size = data_.size();

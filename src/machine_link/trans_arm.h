@@ -15,6 +15,7 @@
 // missing command would shift every later cut.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "machine_link/command_layer.h"
@@ -63,6 +64,10 @@ public:
     void Tick();
 
     bool Streaming() const { return streaming_; }
+    // The last slice went out with the buffer free: no status traffic is due between slices.
+    bool Feeding() const { return feeding_; }
+    // Called once whenever a stream ends: sent whole, stopped, abandoned or replaced.
+    std::function<void()> onEnded;
     std::int32_t CommandsSent() const { return commandsSent_; }
     std::size_t Position() const { return pos_; }
     std::size_t Size() const { return data_.size(); }
@@ -70,6 +75,8 @@ public:
 
 private:
     void ShowProgress(bool withSpinner);
+    // The stream is over (onEnded once).
+    void Ended();
     // Ends the stream without the closing text (a message tells the operator why).
     void Abandon();
     void Damaged(const JobFileFault& fault);
@@ -83,6 +90,7 @@ private:
     std::size_t pos_ = 0;
     std::int32_t commandsSent_ = 0;
     bool streaming_ = false;
+    bool feeding_ = false;
     std::uint8_t spinner_ = 0;
     std::string lastText_;
     Transport* link_ = nullptr;  // the link the job started on

@@ -174,8 +174,6 @@ void tBMPThread::EndSequence() {
 }
 
 void tBMPThread::Execute() {
-    ctx_.BurnRunning = true;
-    ctx_.BurnStopRequested = false;
     // The layer shows nothing on this thread: the burn gives its one message itself.
     CommandLayer::QuietScope quiet;
     link_ = &layer_.Active();
@@ -190,7 +188,7 @@ void tBMPThread::Execute() {
         const std::string idle = Bytes({'T', 3, IdlePowerByte(IdlePower)});
         bool forward = true;
         Send("SBB");
-        for (std::size_t j = 0; j < Lines.size() && !Terminated() && !LinkLost() && !ctx_.BurnStopRequested; ++j) {
+        for (std::size_t j = 0; j < Lines.size() && !Terminated() && !LinkLost() && !pauseRequested_; ++j) {
             if (OneWay) forward = true;
             layer_.ReadSpeeds();
             g.RunUpSteps = RunUpSteps(ctx_, ctx_.PlotState.SetSpeeds[1]);
@@ -232,9 +230,9 @@ void tBMPThread::Execute() {
             // while the pause sequence goes out is not lost.
             BeginPause();
             const bool stopKey = (ctx_.PlotState.RawStatus & kRawPauseRequested) != 0;
-            if (ctx_.BurnStopRequested || stopKey) {
-                // Paused by the STOP key, too: the flag tells the panel to keep polling.
-                ctx_.BurnStopRequested = true;
+            if (pauseRequested_ || stopKey) {
+                // Paused by the STOP key, too: the request stands until Continue takes it back.
+                pauseRequested_ = true;
                 EndSequence();
                 if (LinkLost()) break;
                 PauseHere();
@@ -253,7 +251,6 @@ void tBMPThread::Execute() {
         } catch (const std::exception&) {}
     }
     FreeLines();
-    ctx_.BurnRunning = false;
 }
 
 }  // namespace vellisk

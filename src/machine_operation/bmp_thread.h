@@ -89,6 +89,16 @@ public:
     std::int32_t LineCount = 0;
     std::int32_t PixelsPerLine = 0;
 
+    // --- from the GUI thread ---
+    // Asks the burn to pause after the line it burns (Hold, the panel's STOP).
+    void RequestPause() { pauseRequested_ = true; }
+    bool PauseRequested() const { return pauseRequested_.load(); }
+    // Takes a pause (asked for or already made) back: the burn goes on with its next line.
+    void Continue() {
+        pauseRequested_ = false;
+        Resume();
+    }
+
     // The burn ended because the link failed (one message was given).
     bool LinkLost() const { return linkLost_.load(); }
 
@@ -120,6 +130,7 @@ private:
     double base_ = 0.0, slope_ = 0.0;
     const void* link_ = nullptr;  // the link the burn started on
     std::atomic<bool> linkLost_{false};
+    std::atomic<bool> pauseRequested_{false};
 };
 
 }  // namespace vellisk

@@ -74,7 +74,7 @@ void PanelDisplay::ShowLinkErrors() {
 void PanelDisplay::ShowJobEnd() {
     if (s_.ctx.PlotState.Status & kStatusRunningFromMemory) {
         jobRunning_ = true;
-    } else if (jobRunning_ && !s_.ctx.JobHeld && !s_.streamer.Streaming()) {
+    } else if (jobRunning_ && s_.JobStateNow() != JobState::Held && !s_.streamer.Streaming()) {
         jobRunning_ = false;
         s_.notifier.Status(s_.env.Text(TextId::PanelJobEnded));
     }

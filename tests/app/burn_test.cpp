@@ -160,7 +160,7 @@ TEST(BitmapBurn, TwoLinesOfASmallPictureByteForByte) {
     for (const auto& c : line(B({205, 205, 155, 155, 105, 105, 105, 105}))) expected.push_back(c);
     for (const auto& c : {std::string("SLC"), std::string("SBE"), sa3, B({'F', 0})}) expected.push_back(c);
     EXPECT_EQ(b.Burnt(), expected);
-    EXPECT_FALSE(b.ctx.BurnRunning);
+    EXPECT_EQ(b.jobs->State(), JobState::Idle);
     EXPECT_GE(b.panel.refreshes.load(), 2) << "the panel is refreshed after every line";
     EXPECT_EQ(b.panel.calls, (std::vector<std::string>{"SpeedPower off"}));
 }
@@ -258,8 +258,8 @@ TEST(BitmapBurn, HoldPausesAfterTheLineAndContinueGoesOn) {
     EXPECT_EQ(b.model.log.back().bytes, B({'F', 0}));
     EXPECT_EQ(b.model.log[b.model.log.size() - 3].bytes, "SBE");
 
+    EXPECT_EQ(b.jobs->State(), JobState::BurnPaused);
     b.jobs.reset();  // the main window closes during the pause
-    EXPECT_FALSE(b.ctx.BurnRunning);
 }
 
 TEST(BitmapBurn, ContinueResumesAPausedBurnToItsEnd) {
@@ -272,7 +272,7 @@ TEST(BitmapBurn, ContinueResumesAPausedBurnToItsEnd) {
     ASSERT_TRUE(b.WaitEnd());
     EXPECT_EQ(b.model.CountReceived("SBS"), 8u);
     EXPECT_EQ(b.model.CountReceived("SBB"), 2u) << "\"SBB\" again after the resume";
-    EXPECT_FALSE(b.ctx.BurnRunning);
+    EXPECT_EQ(b.jobs->State(), JobState::Idle);
 }
 
 TEST(BitmapBurn, MachineStopKeyPausesAndClosingTheWindowEndsTheBurn) {
@@ -281,11 +281,10 @@ TEST(BitmapBurn, MachineStopKeyPausesAndClosingTheWindowEndsTheBurn) {
     b.AtFirstRefresh([&] { b.model.pressKeysOnce = sim::kKeyStop; });
     b.jobs->Start1Click();
     ASSERT_TRUE(b.WaitPaused());
-    EXPECT_TRUE(b.ctx.BurnStopRequested) << "the panel keeps polling";
-    EXPECT_TRUE(b.ctx.BurnRunning);
+    EXPECT_EQ(b.jobs->State(), JobState::BurnPaused) << "the panel keeps polling";
     b.jobs->DrawingClosing(&b.drawing);
     EXPECT_EQ(b.jobs->BurnThread(), nullptr);
-    EXPECT_FALSE(b.ctx.BurnRunning);
+    EXPECT_EQ(b.jobs->State(), JobState::Idle);
     EXPECT_EQ(b.model.log.back().bytes, B({'F', 0}));
     EXPECT_EQ(b.model.CountReceived("SBS"), 1u);
 }
@@ -307,7 +306,7 @@ TEST(BitmapBurn, ClosingTheWindowDuringARunningBurnEndsIt) {
     b.jobs->Start1Click();
     ASSERT_TRUE(b.gui.PumpUntil([&] { return closed; }));
     EXPECT_EQ(b.jobs->BurnThread(), nullptr);
-    EXPECT_FALSE(b.ctx.BurnRunning);
+    EXPECT_EQ(b.jobs->State(), JobState::Idle);
     EXPECT_EQ(b.model.CountReceived("SBS"), 1u);
     EXPECT_EQ(b.model.log.back().bytes, B({'F', 0}));
 }
@@ -361,7 +360,7 @@ TEST(BitmapBurn, TheControllerGoneMidBurnGivesOneMessageAndNothingMore) {
     ASSERT_EQ(b.recorded.messages.size(), 1u);
     EXPECT_EQ(b.recorded.messages[0].text, "No communication with the plotter");
     EXPECT_EQ(b.model.log.size(), logged) << "nothing after the first undelivered command";
-    EXPECT_FALSE(b.ctx.BurnRunning);
+    EXPECT_EQ(b.jobs->State(), JobState::Idle);
     EXPECT_EQ(b.jobs->State(), JobState::Idle);
 
     // The controller comes back: nothing more of the burn reaches it.
@@ -400,7 +399,7 @@ TEST(BitmapBurn, AControllerStuckAtBusyLetsTheProgramClose) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
     EXPECT_GT(b.model.busyReads, 1000) << "the machine still reported busy";
     EXPECT_EQ(b.jobs->BurnThread(), nullptr);
-    EXPECT_FALSE(b.ctx.BurnRunning);
+    EXPECT_EQ(b.jobs->State(), JobState::Idle);
     b.gui.RunPending();
     EXPECT_TRUE(b.recorded.messages.empty()) << "no message for a burn ended from the GUI";
 }

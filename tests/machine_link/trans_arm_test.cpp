@@ -85,7 +85,7 @@ TEST(TTransArm, StreamsALargeJobByteExactWhileTheBufferFillsAndDrains) {
     EXPECT_EQ(r.model.CountReceived("G"), 1u);
     EXPECT_EQ(r.streamer.CommandsSent(), 120000);
     EXPECT_EQ(r.notifier.statuses.back(), "Transmisja zakonczona");
-    EXPECT_FALSE(r.ctx.StreamFeeding);
+    EXPECT_FALSE(r.streamer.Feeding());
     EXPECT_TRUE(r.notifier.messages.empty());
 }
 
@@ -242,7 +242,7 @@ TEST(TTransArm, MachineGoneFromUsbEndsTheStreamWithOneMessage) {
     r.usb.present = false;
     r.streamer.Tick();
     EXPECT_FALSE(r.streamer.Streaming());
-    EXPECT_FALSE(r.ctx.StreamFeeding);
+    EXPECT_FALSE(r.streamer.Feeding());
     EXPECT_EQ(r.usb.writes, 100 + 1 + 11);  // one command, tried eleven times
     ASSERT_EQ(r.notifier.messages.size(), 1u);
     EXPECT_EQ(r.notifier.messages[0].text, "No communication with the plotter");

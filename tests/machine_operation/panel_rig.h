@@ -66,28 +66,71 @@ public:
     int interval = 0;
 };
 
-// Job control as a list of what it was asked, with the messages shown by then. Its job state
-// follows the burn's flags (a burn asked to pause has paused unless `burnStillPausing`), or is
-// set by hand.
+// Job control as a list of what it was asked, with the messages shown by then. Its session is
+// Idle unless a test puts it in another state (`state`), which it reaches through the session's
+// own transitions.
 class RecordingJobs : public PanelJobCommands {
 public:
-    RecordingJobs(RecordingNotifier& n, const MachineContext& ctx) : n_(n), ctx_(ctx) {}
+    explicit RecordingJobs(RecordingNotifier& n) : n_(n) {}
     void Start1Click() override { calls.push_back("start@" + std::to_string(n_.messages.size())); }
     void Wstrzymaj1Click() override { calls.push_back("hold@" + std::to_string(n_.messages.size())); }
     void Kontynuacja1Click() override { calls.push_back("continue@" + std::to_string(n_.messages.size())); }
-    JobState State() const override {
-        if (state) return *state;
-        if (!ctx_.BurnRunning.load()) return JobState::Idle;
-        if (!ctx_.BurnStopRequested.load()) return JobState::Burning;
-        return burnStillPausing ? JobState::BurnPausing : JobState::BurnPaused;
+    JobSession& Session() override { return session; }
+    void Follow() override {
+        if (!state || *state == driven_) return;
+        driven_ = *state;
+        lease_.reset();
+        session.BurnEnded();
+        session.StreamEnded();
+        using S = JobState;
+        switch (*state) {
+            case S::Idle: break;
+            case S::Streaming: {
+                const auto l = session.Take(JobRequest::Start);
+                session.StreamStarted();
+                break;
+            }
+            case S::Held: {
+                const auto l = session.Take(JobRequest::Hold);
+                session.Parked();
+                break;
+            }
+            case S::Burning:
+            case S::BurnPausing:
+            case S::BurnPaused: {
+                {
+                    const auto l = session.Take(JobRequest::Burn);
+                    session.BurnStarted();
+                }
+                if (*state != S::Burning) session.BurnPauseAsked();
+                if (*state == S::BurnPaused) session.BurnPausedNow();
+                break;
+            }
+            case S::ParallelTransfer:
+                lease_.emplace(session.Take(JobRequest::Start));
+                session.TransferBegins();
+                break;
+            case S::Holding: lease_.emplace(session.Take(JobRequest::Hold)); break;
+            case S::Continuing: {
+                {
+                    const auto l = session.Take(JobRequest::Hold);
+                    session.Parked();
+                }
+                lease_.emplace(session.Take(JobRequest::Continue));
+                break;
+            }
+            case S::JobCommand: lease_.emplace(session.Take(JobRequest::Start)); break;
+            case S::PanelAction: lease_.emplace(session.Take(JobRequest::PanelAction)); break;
+        }
     }
     std::vector<std::string> calls;
     std::optional<JobState> state;
-    bool burnStillPausing = false;
+    JobSession session;
 
 private:
     RecordingNotifier& n_;
-    const MachineContext& ctx_;
+    std::optional<JobState> driven_;
+    std::optional<JobSession::Lease> lease_;
 };
 
 struct PanelRig : test::MachineRig {
@@ -108,7 +151,7 @@ struct PanelRig : test::MachineRig {
     TTransArm streamer{ctx, env, layer, notifier};
     std::unique_ptr<ControlPanel> panel;
     RecordingPanelView view;
-    RecordingJobs jobs{notifier, ctx};
+    RecordingJobs jobs{notifier};
 
     // `modelText` picks the machine's parameter set as the controller's identity would.
     PanelRig(PanelLink l, const std::string& modelText) : link(l) {

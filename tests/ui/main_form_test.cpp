@@ -101,7 +101,8 @@ TEST(MainForm, MenuCaptionsShortcutsAndTheEnablingWithAndWithoutADrawing) {
     EXPECT_FALSE(f.Enabled(ui::FrameItem::ViewMenu));
     EXPECT_FALSE(f.Enabled(ui::FrameItem::Hatching));
     EXPECT_FALSE(f.ButtonEnabled(ui::FrameButton::ZoomBar));
-    EXPECT_TRUE(f.Enabled(ui::FrameItem::Continue));
+    EXPECT_FALSE(f.Enabled(ui::FrameItem::Continue)) << "nothing is held";
+    EXPECT_TRUE(f.Enabled(ui::FrameItem::Hold));
     EXPECT_TRUE(f.Enabled(ui::FrameItem::MainConfig));
     emit f.form->Item(ui::FrameItem::CutMenu)->menu()->aboutToShow();
     EXPECT_FALSE(f.Enabled(ui::FrameItem::Start));
@@ -219,7 +220,7 @@ TEST(MainForm, LayersOutsideALayerProjectSaysSo) {
 TEST(MainForm, CloseIsRefusedWhileAnUnheldJobStreams) {
     Frame f;
     f.form->show();
-    CloseState state{true, true, false, false};
+    CloseState state{JobState::Streaming, true};
     int stops = 0, burnEnds = 0;
     f.commands.closeState = [&] { return state; };
     f.commands.stopStream = [&] { ++stops; };
@@ -229,11 +230,14 @@ TEST(MainForm, CloseIsRefusedWhileAnUnheldJobStreams) {
     EXPECT_EQ(f.notifier.messages[0].text, "You cant close programm before end off cating");
     EXPECT_EQ(f.notifier.messages[0].caption, "Uwaga");
     EXPECT_EQ(f.notifier.messages[0].kind, MessageKind::Error);
-    state.lptTransfer = true;
-    state.streaming = false;
+    state.job = JobState::ParallelTransfer;
     EXPECT_FALSE(f.form->close());
+    // A command that waits on the machine: refused with a word, no box inside its wait.
+    state.job = JobState::JobCommand;
+    EXPECT_FALSE(f.form->close());
+    EXPECT_EQ(f.notifier.messages.size(), 2u);
     EXPECT_EQ(burnEnds, 0);
-    state = {true, true, true, false};  // held: the stream ends, the program closes
+    state = {JobState::Held, true};  // held: the stream ends, the program closes
     EXPECT_TRUE(f.form->close());
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(burnEnds, 1);

@@ -15,6 +15,7 @@
 #include "app/ui/about_box.h"
 #include "app/ui/application.h"
 #include "app/ui/frame_notifier.h"
+#include "app/ui/machine_wait.h"
 #include "app/ui/main_form.h"
 #include "app/ui/mdi_drawing_child.h"
 #include "app/ui/project_child.h"
@@ -78,13 +79,9 @@ public:
     std::string OpenFileName() override { return p_.main_->OpenFileName().toStdString(); }
     bool UsbMachinePresent() override { return p_.usb_ && p_.usb_->DranholtFrezExist(); }
     int RunTransfer() override {
-        transferRunning = true;
         TransmisjaDialog dlg(*p_.transfer_, p_.env_, p_.main_.get());
-        const int r = dlg.exec();
-        transferRunning = false;
-        return r;
+        return dlg.exec();
     }
-    bool transferRunning = false;
 
 private:
     Program& p_;
@@ -159,15 +156,14 @@ public:
                                        p_.main_.get());
     }
 
-    CloseState CloseStateNow() override {
-        CloseState s;
-        s.armLink = p_.ctx_->ArmLink;
-        s.streaming = p_.streamer_->Streaming();
-        s.jobHeld = p_.ctx_->JobHeld;
-        s.lptTransfer = p_.host_->transferRunning;
-        return s;
+    CloseState CloseStateNow() override { return {JobStateNow(), p_.ctx_->ArmLink}; }
+    void StopStream() override {
+        if (p_.streamer_->Streaming()) p_.streamer_->stop();
     }
-    void StopStream() override { p_.streamer_->stop(); }
+    JobState JobStateNow() override { return p_.jobs_ ? p_.jobs_->State() : JobState::Idle; }
+    bool DrawingMayClose(DrawingChild* d) override {
+        return !p_.jobs_ || !d || !d->Job() || p_.jobs_->DrawingMayClose(d->Job());
+    }
     void EndBurn() override {
         if (p_.jobs_) p_.jobs_->Shutdown();
     }
@@ -245,8 +241,12 @@ Program::Program(std::vector<std::string> argv) : argv_(std::move(argv)) {
     configForm_ = std::make_unique<TDlgkonfig>(*config_, main_.get());
     configForm_->UsbPresent = [this] { return usb_ && usb_->DranholtFrezExist(); };
     configForm_->SendCommand = [this](const std::vector<std::uint8_t>& c) {
-        // The address goes to the machine only while nothing else has the link.
-        if (jobs_ && !jobs_->GuiMayUseLink()) return;
+        // The address goes to the machine only while nothing else has it.
+        const JobSession::Lease lease = jobs_ ? jobs_->Session().Take(JobRequest::MachineDialog) : JobSession::Lease();
+        if (jobs_ && !lease) {
+            threadNotifier_->Status(env_.Text(RefusalText(RefusalOf(jobs_->State(), JobRequest::MachineDialog))), 0);
+            return;
+        }
         layer_->SendCommand(std::string_view(reinterpret_cast<const char*>(c.data()), c.size()));
     };
     configForm_->RestartEthernet = [this] { ethernet_->restart(); };
@@ -272,16 +272,24 @@ Program::Program(std::vector<std::string> argv) : argv_(std::move(argv)) {
     WireJobControl();
     WirePanelHooks();
     aboutReader_ = std::make_unique<AboutMachineReader>(*layer_, jobs_.get());
-    // A wait for the machine on the GUI thread (a go-to of START, homing, hold) keeps the window
-    // painting and the panel's STOP pressable; the job state keeps anything else that would use
-    // the link from starting meanwhile.
-    layer_->SetKeepAlive([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+    // A wait for the machine on the GUI thread (a go-to of START, homing, hold, a spin-up) keeps
+    // the windows painting and lets STOP through, nothing else; the job session refuses what
+    // its state does not allow behind it.
+    waitGate_ = std::make_unique<MachineWaitGate>(*layer_, main_->statusBar(),
+                                                  QString::fromStdString(env_.Text(TextId::SessionMachineMoves)));
+    MachineWaitGate::MarkStop(main_->Button(FrameButton::Stop));
+    MachineWaitGate::MarkStop(panelForm_->findChild<QWidget*>("kstop"));
+    layer_->SetKeepAlive([this] { waitGate_->KeepAlive(); });
 }
 
 void Program::WireJobControl() {
     jobs_ = std::make_unique<JobControl>(*ctx_, env_, job_, *settings_, *layer_, *threadNotifier_, *streamer_,
                                          *transfer_, *panel_, *host_, dispatcher_.get());
     panel_->SetJobCommands(jobs_.get());
+    // The menu's job items follow the session.
+    jobs_->Session().onChange = [this](JobState) {
+        if (main_) main_->UpdateMenuItems();
+    };
 }
 
 void Program::WirePanelHooks() {
@@ -301,9 +309,6 @@ void Program::WirePanelHooks() {
     h.outputsDialog = [this] { outputs_->exec(); };
     h.toolLengthDialog = [this] { toolLength_->exec(); };
     h.loadInverter = [this] { LoadInverterParameters(*layer_, env_); };
-    h.resumeBurn = [this] {
-        if (tBMPThread* burn = jobs_->BurnThread()) burn->Resume();
-    };
     panel_->SetHooks(std::move(h));
 }
 
@@ -311,6 +316,9 @@ Program::~Program() {
     // Job control first (it ends and joins a burn), then the windows (they use the links and the
     // settings), then the links.
     main_->SetCommands(nullptr);
+    layer_->SetKeepAlive(nullptr);
+    waitGate_.reset();
+    if (jobs_) jobs_->Session().onChange = nullptr;
     aboutReader_.reset();
     jobs_.reset();
     basePoints_.reset();
