@@ -21,6 +21,7 @@
 #include "sim/lpt_peer.h"
 #include "sim/tcp_controller.h"
 #include "support/machine_rig.h"
+#include "support/session_states.h"
 #include "support/test_support.h"
 
 namespace vellisk::test {
@@ -79,49 +80,7 @@ public:
     void Follow() override {
         if (!state || *state == driven_) return;
         driven_ = *state;
-        lease_.reset();
-        session.BurnEnded();
-        session.StreamEnded();
-        using S = JobState;
-        switch (*state) {
-            case S::Idle: break;
-            case S::Streaming: {
-                const auto l = session.Take(JobRequest::Start);
-                session.StreamStarted();
-                break;
-            }
-            case S::Held: {
-                const auto l = session.Take(JobRequest::Hold);
-                session.Parked();
-                break;
-            }
-            case S::Burning:
-            case S::BurnPausing:
-            case S::BurnPaused: {
-                {
-                    const auto l = session.Take(JobRequest::Burn);
-                    session.BurnStarted();
-                }
-                if (*state != S::Burning) session.BurnPauseAsked();
-                if (*state == S::BurnPaused) session.BurnPausedNow();
-                break;
-            }
-            case S::ParallelTransfer:
-                lease_.emplace(session.Take(JobRequest::Start));
-                session.TransferBegins();
-                break;
-            case S::Holding: lease_.emplace(session.Take(JobRequest::Hold)); break;
-            case S::Continuing: {
-                {
-                    const auto l = session.Take(JobRequest::Hold);
-                    session.Parked();
-                }
-                lease_.emplace(session.Take(JobRequest::Continue));
-                break;
-            }
-            case S::JobCommand: lease_.emplace(session.Take(JobRequest::Start)); break;
-            case S::PanelAction: lease_.emplace(session.Take(JobRequest::PanelAction)); break;
-        }
+        reach_.Reach(*state);
     }
     std::vector<std::string> calls;
     std::optional<JobState> state;
@@ -130,7 +89,7 @@ public:
 private:
     RecordingNotifier& n_;
     std::optional<JobState> driven_;
-    std::optional<JobSession::Lease> lease_;
+    SessionInState reach_{session};
 };
 
 struct PanelRig : test::MachineRig {
