@@ -74,8 +74,11 @@ void ControlPanel::FormActivate() {
     shared_.StopTimer();
 
     const tplotparams& p = ctx.PlotParams;
-    const bool answered = layer.ReadStatus();
-    if (answered || !layer.TimedOut() || shared_.UsbPresent()) {
+    // The machine is asked only when nobody else has it (a window activated inside another's
+    // wait, a burn running): the captions and the timer come back all the same.
+    const auto lease = shared_.Session().Take(JobRequest::PanelAction);
+    const bool answered = lease && layer.ReadStatus();
+    if (lease && (answered || !layer.TimedOut() || shared_.UsbPresent())) {
         if (ctx.ArmLink) layer.SendCommand("X");
         if (layer.ReadMachineInfo())
             pump_.TakeIdentity();
@@ -89,7 +92,7 @@ void ControlPanel::FormActivate() {
     }
     if (ctx.ArmLink) {
         shared_.interval = kIntervalNormal;
-        layer.SendCommand("X");
+        if (lease) layer.SendCommand("X");
         display_.LinkCaption();
     }
     shared_.StartTimer();

@@ -24,56 +24,13 @@
 #include "sim/tcp_controller.h"
 #include "support/test_support.h"
 #include "ui/event_loop.h"
+#include "ui/program_beside_machine.h"
 
 using namespace vellisk;
 
-namespace {
-
-// The operator picks one drawing to open (no file dialog).
-struct OneFile : ui::FramePicker {
-    explicit OneFile(QString f) : file(std::move(f)) {}
-    QString ChooseOpenFile(const QString&, const QString&, int* index) override {
-        *index = 1;
-        return file;
-    }
-    QString ChooseSaveFile(const QString&, const QString&, const QString&, int*) override { return {}; }
-    QString file;
-};
-
-// A fresh program folder that names the machine at 127.0.0.1 and its model (so that the program
-// takes the Ethernet link) and holds a 20 mm square, and the simulated controller behind that
-// address on loopback ports; the program started in a test reads both.
-struct MachineOnLoopback {
-    explicit MachineOnLoopback(sim::ControllerModel& model, bool typFile = true)
-        : here(dir.path()),
-          controller(sim::ModelHooks(model)),
-          programDir(kProgramDirVariable, dir.path().c_str()),
-          commandPort("VELLISK_COMMAND_PORT", std::to_string(controller.CommandPort()).c_str()),
-          identityPort("VELLISK_IDENTITY_PORT", std::to_string(controller.IdentityPort()).c_str()) {
-        test::WriteFileBytes(dir / "DADudavu.txt", "127\r\n  0\r\n  0\r\n  1\r\n");
-        if (typFile) test::WriteFileBytes(dir / "typ.txt", "PRV");
-        test::WriteFileBytes(dir / "square.plt", "IN;SP1;PU400,400;PD1200,400,1200,1200,400,1200,400,400;PU;\n");
-    }
-    test::TempDir dir;
-    test::CurrentFolder here;
-    sim::TcpController controller;
-    test::EnvVar programDir, commandPort, identityPort;
-};
-
-// The program started beside that machine, with the operator's "LAN connection" ticked in the
-// configuration and the square as the drawing the operator picks to open.
-struct ProgramBesideMachine {
-    explicit ProgramBesideMachine(const MachineOnLoopback& machine)
-        : picker(QString::fromStdString((machine.dir / "square.plt").string())) {
-        program.Config().settings().SetFlag("cbEthernetConnection", true);
-        frame.SetPicker(&picker);
-    }
-    ui::Program program{{"vellisk", "95", "USA"}};
-    ui::TMainForm& frame = program.MainForm();
-    OneFile picker;
-};
-
-}  // namespace
+using test::MachineOnLoopback;
+using test::OneFile;
+using test::ProgramBesideMachine;
 
 using test::LoopUntil;
 
