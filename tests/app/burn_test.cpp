@@ -13,6 +13,7 @@
 #include "app/job_control.h"
 #include "app/job_drawing.h"
 #include "app/job_test_rig.h"
+#include "drawing_window/project.h"
 #include "drawing_window/raster_project.h"
 #include "machine_operation/bmp_thread.h"
 #include "model/core_error.h"
@@ -21,6 +22,7 @@
 #include "sim/fake_arm_transport.h"
 #include "support/gui_loop.h"
 #include "support/machine_rig.h"
+#include "support/generated_drawings.h"
 #include "support/test_support.h"
 
 namespace vellisk {
@@ -273,6 +275,45 @@ TEST(BitmapBurn, ContinueResumesAPausedBurnToItsEnd) {
     EXPECT_EQ(b.model.CountReceived("SBS"), 8u);
     EXPECT_EQ(b.model.CountReceived("SBB"), 2u) << "\"SBB\" again after the resume";
     EXPECT_EQ(b.jobs->State(), JobState::Idle);
+}
+
+// A paused burn keeps the machine: START of a vector drawing in another window streams nothing
+// and says why, and Continue takes the burn (what is held) up to its end with no job command
+// between its lines.
+TEST(BitmapBurn, StartOfAVectorDrawingWhileTheBurnIsPausedStreamsNothing) {
+    BurnRig b(Grey(20, 20, 0));
+    b.settings.SetNumber("WysokoscObrazu", 2.0);
+    Project project(1, b.settings, b.ctx, b.env, b.jobValues, b.notifier);
+    auto input = MakeDrawingInput(b.ctx, b.settings);
+    test::WriteGenerated(b.dir / "grid.plt", test::GeneratedGrid(4));
+    ASSERT_EQ(project.Load((b.dir / "grid.plt").string(), *input).status, LoadStatus::Ok);
+    ProjectJobDrawing vector(project, b.settings, b.ctx, b.jobValues, b.notifier);
+
+    b.AtFirstRefresh([&] { b.jobs->Wstrzymaj1Click(); });
+    b.jobs->Start1Click();
+    ASSERT_TRUE(b.WaitPaused());
+    b.gui.RunPending();
+    ASSERT_EQ(b.jobs->State(), JobState::BurnPaused);
+    const std::size_t paused = b.model.log.size();
+    b.host.drawing = &vector;  // the vector drawing's window is the active one
+    b.jobs->Start1Click();
+    b.jobs->Powtrz1Click();
+    b.jobs->Tnijwybran1Click();
+    EXPECT_FALSE(b.streamer->Streaming());
+    EXPECT_EQ(b.model.log.size(), paused) << "nothing reaches the machine";
+    ASSERT_FALSE(b.recorded.statuses.empty());
+    EXPECT_EQ(b.recorded.statuses.back(), "A burn is in progress - continue it or close its window first");
+
+    b.jobs->Kontynuacja1Click();
+    EXPECT_EQ(b.jobs->State(), JobState::Burning);
+    ASSERT_TRUE(b.WaitEnd());
+    EXPECT_EQ(b.jobs->State(), JobState::Idle);
+    EXPECT_EQ(b.model.CountReceived("SBS"), 8u) << "every line burnt";
+    for (const auto& r : b.model.log) {
+        const auto first = static_cast<unsigned char>(r.bytes[0]);
+        EXPECT_FALSE(first >= 'a' && first <= 'z') << "a job command reached the machine";
+    }
+    EXPECT_FALSE(b.streamer->Streaming());
 }
 
 TEST(BitmapBurn, MachineStopKeyPausesAndClosingTheWindowEndsTheBurn) {
