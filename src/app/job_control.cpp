@@ -115,8 +115,8 @@ int JobControl::RunTransfer() {
     return result;
 }
 
-bool JobControl::StartStream() {
-    if (!streamer_.start(JobFile())) return false;
+bool JobControl::StartStream(WrittenJob job) {
+    if (!streamer_.start(std::move(job))) return false;
     session_.StreamStarted();
     return true;
 }
@@ -177,10 +177,10 @@ bool JobControl::WorkAreaChecks(double sx, double sy, double d, double p) {
     return true;
 }
 
-// The extents of the stream just written, for a laser that starts moving before the figure.
-bool JobControl::FlyingStartChecks(double d) {
-    const auto& mn = job_.ExtentMin;
-    const auto& mx = job_.ExtentMax;
+// The extents of the job just written, for a laser that starts moving before the figure.
+bool JobControl::FlyingStartChecks(double d, const WrittenJob& written) {
+    const auto& mn = written.extentMin;
+    const auto& mx = written.extentMax;
     const double bx = ctx_.PlotState.BaseX / 100, by = ctx_.PlotState.BaseY / 100;
     const std::string nl = "\n\r";
     const std::string detail = nl + env_.Text(TextId::EarlyStartProblem) + nl + nl +
@@ -261,10 +261,12 @@ void JobControl::StartJob() {
     BusyCursor cursor(notifier_);
     const int outputKind = kind == KindGcode ? 5 : 4;
     if (kind != KindGcode && !job_.HatchingDone) drawing->AddOutline();
-    if (!drawing->Save(JobFile(), 0, drawing->FigureCount() - 1, outputKind)) return;
-    if (pp.Laser && js.FlyingStart && !FlyingStartChecks(d)) return;
-    if (!ctx_.ArmLink && !transfer_.CheckSize(JobFile())) return;
-    if (!JobFileReadyToStream(JobFile(), ctx_, env_, notifier_)) return;
+    std::optional<WrittenJob> written = drawing->Save(JobFile(), 0, drawing->FigureCount() - 1, outputKind);
+    if (!written) return;
+    if (pp.Laser && js.FlyingStart && !FlyingStartChecks(d, *written)) return;
+    if (!ctx_.ArmLink && !transfer_.CheckSize(written->path)) return;
+    // Read back and checked once; the streamer sends these very bytes.
+    if (!CheckWrittenJob(*written, ctx_, env_, notifier_)) return;
 
     // "Q" ends whatever the controller held: the new job takes its place.
     session_.ForgetHeld();
@@ -276,7 +278,7 @@ void JobControl::StartJob() {
         if (result == 1 && layer_.MoveToPoint(0, 0, job_.StartZ)) transfer_.SendStart();
         panel_.StartTimer();
     } else if (layer_.MoveToPoint(0, 0, job_.StartZ) || pp.Laser) {
-        StartStream();
+        StartStream(std::move(*written));
     } else {
         layer_.SendCommand(Bytes({'F', 2}));
     }
@@ -293,7 +295,9 @@ void JobControl::Powtrz1Click() {
             return;
         }
         // An empty job or one cut short is refused before the machine is told anything.
-        if (!JobFileReadyToStream(JobFile(), ctx_, env_, notifier_)) return;
+        WrittenJob again;
+        again.path = JobFile();
+        if (!CheckWrittenJob(again, ctx_, env_, notifier_)) return;
         // The newer controller does not answer: nothing is sent (the status read of a missing
         // USB machine reads zeros).
         if (!layer_.ReadStatus()) return;
@@ -303,7 +307,7 @@ void JobControl::Powtrz1Click() {
         if (streamer_.Streaming()) streamer_.stop();
         session_.ForgetHeld();
         layer_.SendCommand("C");
-        StartStream();
+        StartStream(std::move(again));
     });
 }
 
@@ -366,8 +370,9 @@ void JobControl::Selected(bool fromSelected) {
     if (!fromSelected) layer_.SendCommand(Bytes({'F', 0}));
 
     drawing->AddOutline();
-    if (!(fromSelected ? drawing->SaveFromSelected(JobFile()) : drawing->SaveSelected(JobFile()))) return;
-    if (!JobFileReadyToStream(JobFile(), ctx_, env_, notifier_)) return;
+    std::optional<WrittenJob> written =
+        fromSelected ? drawing->SaveFromSelected(JobFile()) : drawing->SaveSelected(JobFile());
+    if (!written || !CheckWrittenJob(*written, ctx_, env_, notifier_)) return;
 
     BusyCursor cursor(notifier_);
     if (!ctx_.ArmLink) {
@@ -379,7 +384,7 @@ void JobControl::Selected(bool fromSelected) {
     } else {
         if (streamer_.Streaming()) streamer_.stop();
         if (layer_.MoveToPoint(0, 0, job_.StartZ))
-            StartStream();
+            StartStream(std::move(*written));
         else
             layer_.SendCommand(Bytes({'F', 2}));
     }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "machine_link/written_job.h"
 #include "machine_operation/job_panel.h"
 
 namespace vellisk {
@@ -122,8 +123,8 @@ private:
     template <typename F>
     void Run(JobRequest request, F command);
     void Refused(JobRequest request);
-    // Starts the stream of the job file; true when it streams.
-    bool StartStream();
+    // Starts the stream of a job read back and checked; true when it streams.
+    bool StartStream(WrittenJob job);
 
     bool LinkCheck();
     void StartJob();
@@ -139,7 +140,7 @@ private:
     void Refuse(const std::string& text);       // START's box: empty caption, error icon
     bool HasFigures(const JobDrawing& drawing);
     bool WorkAreaChecks(double sx, double sy, double d, double p);
-    bool FlyingStartChecks(double d);
+    bool FlyingStartChecks(double d, const WrittenJob& written);
 
     MachineContext& ctx_;
     const ProgramEnvironment& env_;

@@ -59,17 +59,21 @@ std::string FaultText(const JobFileFault& fault, const ProgramEnvironment& env) 
 
 }  // namespace
 
-bool JobFileReadyToStream(const std::filesystem::path& file, const MachineContext& ctx, const ProgramEnvironment& env,
-                          Notifier& notifier) {
-    std::string data;
-    if (!ReadWholeFile(file, &data)) {
-        notifier.Message(env.Text(TextId::JobFileCannotOpen) + "\n" + file.string(), MessageKind::Error, Buttons::Ok);
+bool CheckWrittenJob(WrittenJob& job, const MachineContext& ctx, const ProgramEnvironment& env, Notifier& notifier) {
+    job.checked = false;
+    if (!ReadWholeFile(job.path, &job.bytes)) {
+        job.bytes.clear();
+        notifier.Message(env.Text(TextId::JobFileCannotOpen) + "\n" + job.path.string(), MessageKind::Error,
+                         Buttons::Ok);
         return false;
     }
-    const JobFileFault fault = CheckWholeJob(data, ctx);
-    if (fault.kind == JobFileFault::None) return true;
-    notifier.Message(FaultText(fault, env), MessageKind::Error, Buttons::Ok);
-    return false;
+    const JobFileFault fault = CheckWholeJob(job.bytes, ctx);
+    if (fault.kind != JobFileFault::None) {
+        notifier.Message(FaultText(fault, env), MessageKind::Error, Buttons::Ok);
+        return false;
+    }
+    job.checked = true;
+    return true;
 }
 
 TTransArm::TTransArm(MachineContext& ctx, const ProgramEnvironment& env, CommandLayer& layer, Notifier& notifier)
@@ -87,12 +91,24 @@ bool TTransArm::start(const std::filesystem::path& file) {
         Damaged(fault);
         return false;
     }
+    Begin(std::move(data));
+    return true;
+}
+
+bool TTransArm::start(WrittenJob job) {
+    Ended();
+    // Checked once, as a whole job, when it was read back.
+    if (!job.checked) return start(job.path);
+    Begin(std::move(job.bytes));
+    return true;
+}
+
+void TTransArm::Begin(std::string data) {
     data_ = std::move(data);
     pos_ = 0;
     commandsSent_ = 0;
     link_ = &layer_.Active();
     streaming_ = true;
-    return true;
 }
 
 void TTransArm::stop() {

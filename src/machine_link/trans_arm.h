@@ -20,6 +20,7 @@
 
 #include "machine_link/command_layer.h"
 #include "machine_link/machine_context.h"
+#include "machine_link/written_job.h"
 #include "platform/notifier.h"
 
 namespace vellisk {
@@ -40,10 +41,6 @@ JobFileFault CheckJobFile(std::string_view data, const CommandLengthTable& lengt
 // complete.
 JobFileFault CheckWholeJob(std::string_view data, const MachineContext& ctx);
 
-// Reads the job file and checks it with CheckWholeJob before it is streamed on any link; a file
-// that is missing, cannot be read or is no whole job is reported, and false is returned.
-bool JobFileReadyToStream(const std::filesystem::path& file, const MachineContext& ctx, const ProgramEnvironment& env,
-                          Notifier& notifier);
 
 class TTransArm {
 public:
@@ -58,6 +55,9 @@ public:
     // is returned (nothing is sent).
     bool start();
     bool start(const std::filesystem::path& file);
+    // Streams a job read back and checked whole (CheckWrittenJob) without reading it again; one
+    // not checked is read and checked from its file.
+    bool start(WrittenJob job);
     // Ends the stream: "Transmisja zakonczona" in the status bar, the file is let go.
     void stop();
     // One slice; the panel's timer calls it while Streaming().
@@ -77,6 +77,7 @@ private:
     void ShowProgress(bool withSpinner);
     // The stream is over (onEnded once).
     void Ended();
+    void Begin(std::string data);
     // Ends the stream without the closing text (a message tells the operator why).
     void Abandon();
     void Damaged(const JobFileFault& fault);

@@ -89,6 +89,22 @@ TEST(TTransArm, StreamsALargeJobByteExactWhileTheBufferFillsAndDrains) {
     EXPECT_TRUE(r.notifier.messages.empty());
 }
 
+// START reads the job it wrote back once and checks it; the streamer sends those bytes (the
+// file is not read again: here it is no longer there).
+TEST(TTransArm, AJobCheckedWhenReadBackStreamsWithoutAnotherRead) {
+    StreamRig r;
+    std::vector<std::string> commands;
+    WrittenJob job;
+    job.path = r.dir / "gone.cnx";
+    job.bytes = GenerateJob(500, r.ctx.CommandLengths, 5, &commands);
+    job.checked = true;
+    ASSERT_TRUE(r.streamer.start(std::move(job)));
+    for (int i = 0; i < 1000 && r.streamer.Streaming(); ++i) r.streamer.Tick();
+    EXPECT_FALSE(r.streamer.Streaming());
+    EXPECT_EQ(r.model.job, commands);
+    EXPECT_TRUE(r.notifier.messages.empty());
+}
+
 TEST(TTransArm, AtMostOneHundredCommandsATickAndStopOnTheTickAfterTheEnd) {
     StreamRig r(false);
     r.WriteJob(GenerateJob(1050, r.ctx.CommandLengths, 3));
