@@ -30,6 +30,7 @@ struct FakeCommands : ui::FrameCommands {
     std::function<std::unique_ptr<ui::DrawingChild>(int)> createDrawing;
     std::function<void()> showLayers, stopStream, endBurn;
     std::function<CloseState()> closeState;
+    bool drawingMayClose = true;
     std::unique_ptr<ui::DrawingChild> CreateDrawing(int kind) override {
         return createDrawing ? createDrawing(kind) : nullptr;
     }
@@ -37,6 +38,7 @@ struct FakeCommands : ui::FrameCommands {
         if (showLayers) showLayers();
     }
     CloseState CloseStateNow() override { return closeState ? closeState() : CloseState{}; }
+    bool DrawingMayClose(ui::DrawingChild*) override { return drawingMayClose; }
     void StopStream() override {
         if (stopStream) stopStream();
     }
@@ -215,6 +217,25 @@ TEST(MainForm, LayersOutsideALayerProjectSaysSo) {
     f.settings.SetChoice("ProjektType", 1);
     f.form->mWarstwyClick();
     EXPECT_TRUE(shown);
+}
+
+// The drawing a job command uses stays until the command has ended: its window refuses to close.
+TEST(MainForm, TheDrawingOfARunningCommandDoesNotClose) {
+    Frame f;
+    f.form->show();
+    ASSERT_TRUE(f.form->OpenDrawing(f.Write("square.plt", kSquare)));
+    f.commands.drawingMayClose = false;
+    QMdiSubWindow* sub = f.form->MdiArea()->subWindowList().at(0);
+    EXPECT_FALSE(sub->close());
+    f.form->Item(ui::FrameItem::Close)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(f.form->Drawings().size(), 1u);
+    ASSERT_FALSE(f.notifier.statuses.empty());
+    EXPECT_EQ(f.notifier.statuses.back(), "Machine busy - command not run");
+    f.commands.drawingMayClose = true;
+    EXPECT_TRUE(sub->close());
+    QApplication::processEvents();
+    EXPECT_TRUE(f.form->Drawings().empty());
 }
 
 TEST(MainForm, CloseIsRefusedWhileAnUnheldJobStreams) {
