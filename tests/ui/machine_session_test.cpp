@@ -134,6 +134,7 @@ TEST(MachineSession, AfterHoldRepeatAndTheRepeatedJobsEndContinueSendsNothing) {
 
 // F2 and Ctrl+F2 pressed while homing waits for the machine: nothing of a job reaches the
 // controller before, between or after homing's "B7" and "B4", and the keys are not run later.
+// A click on the panel's STOP during homing ends it.
 TEST(MachineSession, StartAndRepeatDuringHomingsWaitSendNothing) {
     sim::ControllerModel model;
     StreamingMachine(model);
@@ -141,7 +142,7 @@ TEST(MachineSession, StartAndRepeatDuringHomingsWaitSendNothing) {
     model.onCommand = [&model](const sim::ReceivedCommand& c) {
         if (c.bytes == "B7" || c.bytes == "B4") model.busyReads = 60;  // about 0.6 s each
     };
-    std::vector<std::string> sent;
+    std::vector<std::string> sent, stopped;
     int dropped = -1;
     bool pressed = false;
     QTimer::singleShot(0, [&] {
@@ -159,10 +160,19 @@ TEST(MachineSession, StartAndRepeatDuringHomingsWaitSendNothing) {
                 s.Key(Qt::Key_F2, Qt::ControlModifier);
                 pressed = true;
             });
-            if (home) home->click();  // returns when homing has ended
+            if (home) QTest::mouseClick(home, Qt::LeftButton);  // returns when homing has ended
             LoopUntil([] { return false; }, 300);
             sent = s.Changes(from);
             dropped = s.program.WaitGate().Dropped() - before;
+
+            // Homing again: a click on the panel's STOP ends it at once.
+            const std::size_t again = s.LogSize();
+            auto* stop = s.program.PanelForm().findChild<QWidget*>("kstop");
+            QTimer::singleShot(200, [&] {
+                if (stop) QTest::mouseClick(stop, Qt::LeftButton);
+            });
+            if (home) QTest::mouseClick(home, Qt::LeftButton);
+            stopped = s.Changes(again);
         }
         s.frame.close();
     });
@@ -171,6 +181,7 @@ TEST(MachineSession, StartAndRepeatDuringHomingsWaitSendNothing) {
     ASSERT_TRUE(pressed) << "the keys came after homing";
     EXPECT_EQ(sent, (std::vector<std::string>{"B7", "B4"}));
     EXPECT_GE(dropped, 2) << "F2 and Ctrl+F2 dropped";
+    EXPECT_EQ(stopped, (std::vector<std::string>{"B7", "Y"}));
     EXPECT_FALSE(s.program.Streamer().Streaming());
 }
 
