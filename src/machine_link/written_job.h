@@ -15,8 +15,8 @@ struct ProgramEnvironment;
 struct WrittenJob {
     std::filesystem::path path;
     std::array<double, 3> extentMin{}, extentMax{};  // mm; the space the job's moves cover
-    std::string bytes;                                // the file as read back by CheckWrittenJob
-    bool checked = false;                             // a whole job for the machine in force
+    std::string bytes;                               // the file as read back by CheckWrittenJob
+    bool checked = false;                            // a whole job for the machine in force
 
     std::size_t Size() const { return bytes.size(); }
 };

@@ -177,8 +177,10 @@ void JobSession::BurnResumed() {
 }
 
 void JobSession::BurnEnded() {
-    if (BurnState(state_)) Set(JobState::Idle);
-    else if (InLease() && BurnState(after_)) after_ = JobState::Idle;
+    if (BurnState(state_))
+        Set(JobState::Idle);
+    else if (InLease() && BurnState(after_))
+        after_ = JobState::Idle;
 }
 
 }  // namespace vellisk

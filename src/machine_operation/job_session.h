@@ -148,10 +148,10 @@ public:
     void TransferEnds();
 
     // --- transitions of the burn, on the GUI thread ---
-    void BurnPauseAsked();   // Burning -> BurnPausing
-    void BurnPausedNow();    // Burning, BurnPausing -> BurnPaused
-    void BurnResumed();      // BurnPausing, BurnPaused -> Burning
-    void BurnEnded();        // a burn state -> Idle
+    void BurnPauseAsked();  // Burning -> BurnPausing
+    void BurnPausedNow();   // Burning, BurnPausing -> BurnPaused
+    void BurnResumed();     // BurnPausing, BurnPaused -> Burning
+    void BurnEnded();       // a burn state -> Idle
 
     // Called after every change (the menu follows the state).
     std::function<void(JobState)> onChange;

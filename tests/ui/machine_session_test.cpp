@@ -149,8 +149,7 @@ TEST(MachineSession, StartAndRepeatDuringHomingsWaitSendNothing) {
         if (s.Ready()) {
             s.frame.Item(ui::FrameItem::Panel)->trigger();
             auto* home = s.program.PanelForm().findChild<QAbstractButton*>("bazuj");
-            if (!home || !LoopUntil([&] { return home->isVisible() && home->isEnabled(); }))
-                s.Fail("no homing button");
+            if (!home || !LoopUntil([&] { return home->isVisible() && home->isEnabled(); })) s.Fail("no homing button");
             s.frame.activateWindow();
             if (!QTest::qWaitForWindowActive(&s.frame)) s.Fail("the frame is not active");
             const std::size_t from = s.LogSize();
@@ -267,7 +266,6 @@ TEST(MachineSession, ContinuesSpinUpKeepsTheWindowAliveAndStopEndsIt) {
     ASSERT_TRUE(s.failure.empty()) << s.failure;
     // About 50 beats of 20 ms in the second before STOP; a loaded machine may make a few late
     // (the latest is said), a GUI thread asleep for the spin-up would have given none.
-    EXPECT_GE(beats, 20) << "the timer's beats stopped during the spin-up; the latest came " << latest
-                         << " ms late";
+    EXPECT_GE(beats, 20) << "the timer's beats stopped during the spin-up; the latest came " << latest << " ms late";
     EXPECT_EQ(afterStop, (std::vector<std::string>{std::string({'R', 0, 2})}));
 }
