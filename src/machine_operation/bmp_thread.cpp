@@ -188,7 +188,9 @@ void tBMPThread::Execute() {
         const std::string idle = Bytes({'T', 3, IdlePowerByte(IdlePower)});
         bool forward = true;
         Send("SBB");
-        for (std::size_t j = 0; j < Lines.size() && !Terminated() && !LinkLost() && !pauseRequested_; ++j) {
+        // A pause asked for is taken at the end of a line; one asked for between two lines
+        // waits for the end of the next one and never ends the burn.
+        for (std::size_t j = 0; j < Lines.size() && !Terminated() && !LinkLost(); ++j) {
             if (OneWay) forward = true;
             layer_.ReadSpeeds();
             g.RunUpSteps = RunUpSteps(ctx_, ctx_.PlotState.SetSpeeds[1]);
