@@ -53,17 +53,46 @@ JobControl::JobControl(MachineContext& ctx, const ProgramEnvironment& env, JobVa
       transfer_(transfer),
       panel_(panel),
       host_(host),
-      dispatcher_(dispatcher) {}
+      dispatcher_(dispatcher) {
+    // However a stream ends (sent whole, stopped, its link lost), nothing streams and nothing
+    // is held any more.
+    streamer_.onEnded = [this] { session_.StreamEnded(); };
+}
 
-JobControl::~JobControl() { Shutdown(); }
+JobControl::~JobControl() {
+    streamer_.onEnded = nullptr;
+    Shutdown();
+}
 
 template <typename F>
-void JobControl::Run(F command) {
-    // A job command runs; a second one called meanwhile (from a message box's or a wait's event
-    // loop, or from the panel's timer) finds the flag set and does nothing.
-    const ScopedFlag guard(inCommand_);
-    if (!guard) return;
+void JobControl::Run(JobRequest request, F command) {
+    // A command takes the session for its length; one that the state does not allow (another
+    // command or an action still runs, a burn has the machine, nothing is held) is refused
+    // with a word in the status bar.
+    Follow();
+    const auto lease = session_.Take(request);
+    if (!lease) {
+        Refused(request);
+        return;
+    }
     RunReported(notifier_, command);
+}
+
+void JobControl::Refused(JobRequest request) {
+    notifier_.Status(env_.Text(RefusalText(RefusalOf(session_.State(), request))));
+}
+
+void JobControl::Follow() {
+    const JobState s = session_.State();
+    if (s != JobState::Burning && s != JobState::BurnPausing && s != JobState::BurnPaused) return;
+    if (!burn_ || burn_->Finished()) {
+        // The thread is joined when the next burn starts or the program closes.
+        session_.BurnEnded();
+        return;
+    }
+    // The burn pauses itself on the machine's STOP key, too.
+    if (s == JobState::Burning && burn_->PauseRequested()) session_.BurnPauseAsked();
+    if (burn_->Paused()) session_.BurnPausedNow();
 }
 
 JobSettings JobSettingsOf(const Settings& settings) {
@@ -88,23 +117,18 @@ JobSettings JobSettingsOf(const Settings& settings) {
 
 std::filesystem::path JobControl::JobFile() const { return env_.ProgramDir / "out.cnx"; }
 
-JobState JobControl::State() const {
-    if (burn_ && !burn_->Finished()) {
-        if (burn_->Paused()) return JobState::BurnPaused;
-        return ctx_.BurnStopRequested.load() ? JobState::BurnPausing : JobState::Burning;
-    }
-    if (transferRunning_) return JobState::ParallelTransfer;
-    if (ctx_.JobHeld) return JobState::Held;
-    if (streamer_.Streaming()) return JobState::Streaming;
-    return JobState::Idle;
-}
-
-bool JobControl::GuiMayUseLink() const { return !inCommand_ && LinkFreeForGui(State()); }
-
 // The parallel-port transfer, shown modally; the job state says the link is taken meanwhile.
 int JobControl::RunTransfer() {
-    const ScopedFlag transfer(transferRunning_);
-    return host_.RunTransfer();
+    session_.TransferBegins();
+    const int result = host_.RunTransfer();
+    session_.TransferEnds();
+    return result;
+}
+
+bool JobControl::StartStream(WrittenJob job) {
+    if (!streamer_.start(std::move(job))) return false;
+    session_.StreamStarted();
+    return true;
 }
 
 std::string JobControl::TravelSpeedCommand() const {
@@ -119,8 +143,8 @@ bool JobControl::SendWait(const std::string& command) {
     // A command of the job's preamble that did not reach the machine ends the job command.
     if (!Sent(command)) return false;
     layer_.GetClock().SleepMs(10);
-    // STOP or a lost link during the wait ends the command: nothing more of it is sent.
-    return !layer_.WaitWhileBusy().Interrupted();
+    // STOP, a lost link or a machine that stays busy ends the command: nothing more is sent.
+    return !layer_.WaitWhileBusy({}, CommandLayer::kStepWaitLimit).Interrupted();
 }
 
 bool JobControl::Sent(std::string_view command) { return layer_.SendOrSay(command, ""); }
@@ -170,10 +194,10 @@ bool JobControl::WorkAreaChecks(double sx, double sy, double d, double p) {
     return true;
 }
 
-// The extents of the stream just written, for a laser that starts moving before the figure.
-bool JobControl::FlyingStartChecks(double d) {
-    const auto& mn = job_.ExtentMin;
-    const auto& mx = job_.ExtentMax;
+// The extents of the job just written, for a laser that starts moving before the figure.
+bool JobControl::FlyingStartChecks(double d, const WrittenJob& written) {
+    const auto& mn = written.extentMin;
+    const auto& mx = written.extentMax;
     const double bx = ctx_.PlotState.BaseX / 100, by = ctx_.PlotState.BaseY / 100;
     const std::string nl = "\n\r";
     const std::string detail = nl + env_.Text(TextId::EarlyStartProblem) + nl + nl +
@@ -206,7 +230,7 @@ void JobControl::KeepStartZWithinAxis() {
 }
 
 void JobControl::Start1Click() {
-    Run([this] { StartJob(); });
+    Run(JobRequest::Start, [this] { StartJob(); });
 }
 
 // A drawing without figures (or a bitmap without a picture) gives no job: refused before
@@ -219,8 +243,8 @@ bool JobControl::HasFigures(const JobDrawing& drawing) {
 }
 
 void JobControl::StartJob() {
-    if (!LinkFreeForGui(State())) return;
     JobDrawing* drawing = host_.ActiveDrawing();
+    const CommandDrawing uses(commandDrawing_, drawing);
     if (!drawing || !HasFigures(*drawing) || !LinkCheck()) return;
     KeepStartZWithinAxis();
     const tplotparams& pp = ctx_.PlotParams;
@@ -263,13 +287,16 @@ void JobControl::StartJob() {
     BusyCursor cursor(notifier_);
     const int outputKind = kind == KindGcode ? 5 : 4;
     if (kind != KindGcode && !job_.HatchingDone) drawing->AddOutline();
-    if (!drawing->Save(JobFile(), 0, drawing->FigureCount() - 1, outputKind)) return;
+    std::optional<WrittenJob> written = drawing->Save(JobFile(), 0, drawing->FigureCount() - 1, outputKind);
+    if (!written) return;
     jobForOtherModel_ = false;
-    if (pp.Laser && js.FlyingStart && !FlyingStartChecks(d)) return;
-    if (!ctx_.ArmLink && !transfer_.CheckSize(JobFile())) return;
-    if (!JobFileReadyToStream(JobFile(), ctx_, env_, notifier_)) return;
+    if (pp.Laser && js.FlyingStart && !FlyingStartChecks(d, *written)) return;
+    if (!ctx_.ArmLink && !transfer_.CheckSize(written->path)) return;
+    // Read back and checked once; the streamer sends these very bytes.
+    if (!CheckWrittenJob(*written, ctx_, env_, notifier_)) return;
 
-    ctx_.JobHeld = false;
+    // "Q" ends whatever the controller held: the new job takes its place.
+    session_.ForgetHeld();
     if (!SendWait("Q") || !SendWait("Q") || !SendWait("C")) return;
 
     if (!ctx_.ArmLink) {
@@ -278,7 +305,7 @@ void JobControl::StartJob() {
         if (result == 1 && layer_.MoveToPoint(0, 0, job_.StartZ)) transfer_.SendStart();
         panel_.StartTimer();
     } else if (layer_.MoveToPoint(0, 0, job_.StartZ) || pp.Laser) {
-        streamer_.start(JobFile());
+        StartStream(std::move(*written));
     } else {
         // The go-to missed: the travel speed set is chosen for the operator (reported if lost).
         (void)Sent(Bytes({'F', 2}));
@@ -287,11 +314,12 @@ void JobControl::StartJob() {
 }
 
 void JobControl::Powtrz1Click() {
-    Run([this] {
-        if (!LinkFreeForGui(State())) return;
+    Run(JobRequest::Repeat, [this] {
         if (!ctx_.ArmLink) {
             KeepStartZWithinAxis();
-            // The job held in the controller's memory runs again (its own checks and messages).
+            // The job kept in the controller's memory runs again (its own checks and messages);
+            // a hold of it is over.
+            session_.ForgetHeld();
             transfer_.Repeat(host_.OpenFileName());
             return;
         }
@@ -305,55 +333,65 @@ void JobControl::Powtrz1Click() {
         // USB machine reads zeros), and the operator is told so first.
         if (!MachineAnswers(layer_, env_, notifier_)) return;
         // An empty job or one cut short is refused before the machine is told anything.
-        if (!JobFileReadyToStream(JobFile(), ctx_, env_, notifier_)) return;
+        WrittenJob again;
+        again.path = JobFile();
+        if (!CheckWrittenJob(again, ctx_, env_, notifier_)) return;
         KeepStartZWithinAxis();
         if (!Sent(TravelSpeedCommand())) return;
         // The job streams again wherever the go-to ended, unless STOP ended it.
         if (layer_.MoveToPoint(0, 0, job_.StartZ).kind == MoveResult::Stopped) return;
         if (streamer_.Streaming()) streamer_.stop();
+        session_.ForgetHeld();
         if (!Sent("C")) return;
-        streamer_.start(JobFile());
+        StartStream(std::move(again));
     });
 }
 
 void JobControl::Wstrzymaj1Click() {
-    Run([this] {
+    Follow();
+    const JobState s = session_.State();
+    // A burn pauses after its line; once asked is enough. A held job is held already.
+    if (s == JobState::Burning || s == JobState::BurnPausing) {
+        if (burn_) burn_->RequestPause();
+        session_.BurnPauseAsked();
+        return;
+    }
+    if (s == JobState::Held || s == JobState::BurnPaused) return;
+    Run(JobRequest::Hold, [this] {
         BusyCursor cursor(notifier_);
-        if (ctx_.BurnRunning) {
-            ctx_.BurnStopRequested = true;  // the burn pauses after its line
-        } else {
-            KeepStartZWithinAxis();  // the tool is lifted to it over the held point
-            panel_.Hold();
-        }
+        KeepStartZWithinAxis();  // the tool is lifted to it over the held point
+        if (panel_.Hold()) session_.Parked();
     });
 }
 
 void JobControl::Kontynuacja1Click() {
-    Run([this] {
-        // A paused burn goes on whichever window is active.
-        if (burn_ && !burn_->Finished() && (burn_->Paused() || ctx_.BurnStopRequested)) {
-            panel_.EnableSpeedPower(false);
-            ctx_.BurnStopRequested = false;
-            burn_->Resume();
-            return;
-        }
+    Follow();
+    const JobState s = session_.State();
+    // A paused burn goes on only when the burn is what is held.
+    if ((s == JobState::BurnPaused || s == JobState::BurnPausing) && burn_) {
+        panel_.EnableSpeedPower(false);
+        burn_->Continue();
+        session_.BurnResumed();
+        return;
+    }
+    Run(JobRequest::Continue, [this] {
         KeepStartZWithinAxis();
         BusyCursor cursor(notifier_);
-        panel_.Continue();
+        if (panel_.Continue()) session_.TakenUp();
     });
 }
 
 void JobControl::Tnijwybran1Click() {
-    Run([this] { Selected(false); });
+    Run(JobRequest::Selected, [this] { Selected(false); });
 }
 
 void JobControl::Startodwybranej1Click() {
-    Run([this] { Selected(true); });
+    Run(JobRequest::Selected, [this] { Selected(true); });
 }
 
 void JobControl::Selected(bool fromSelected) {
-    if (!LinkFreeForGui(State())) return;
     JobDrawing* drawing = host_.ActiveDrawing();
+    const CommandDrawing uses(commandDrawing_, drawing);
     if (!drawing || drawing->Kind() == KindBitmap || !HasFigures(*drawing)) return;
     if (drawing->SelectedFigure() < 0) {
         notifier_.Message(env_.Text(TextId::ChooseFigureFirst), MessageKind::Information, Buttons::OkCancel,
@@ -365,14 +403,17 @@ void JobControl::Selected(bool fromSelected) {
     if (ctx_.ArmLink && streamer_.Streaming()) streamer_.stop();
     const std::string speed = TravelSpeedCommand();
     if (!Sent(speed) || !Sent(Bytes({'F', 0}))) return;
+    session_.ForgetHeld();
     if (!SendWait("Q") || !SendWait("Q") || !SendWait("C")) return;
     if (!Sent(speed)) return;
     if (!fromSelected && !Sent(Bytes({'F', 0}))) return;
 
     drawing->AddOutline();
-    if (!(fromSelected ? drawing->SaveFromSelected(JobFile()) : drawing->SaveSelected(JobFile()))) return;
+    std::optional<WrittenJob> written =
+        fromSelected ? drawing->SaveFromSelected(JobFile()) : drawing->SaveSelected(JobFile());
+    if (!written) return;
     jobForOtherModel_ = false;
-    if (!JobFileReadyToStream(JobFile(), ctx_, env_, notifier_)) return;
+    if (!CheckWrittenJob(*written, ctx_, env_, notifier_)) return;
 
     BusyCursor cursor(notifier_);
     if (!ctx_.ArmLink) {
@@ -385,19 +426,19 @@ void JobControl::Selected(bool fromSelected) {
     } else {
         if (streamer_.Streaming()) streamer_.stop();
         if (layer_.MoveToPoint(0, 0, job_.StartZ))
-            streamer_.start(JobFile());
+            StartStream(std::move(*written));
         else
             (void)Sent(Bytes({'F', 2}));  // the go-to missed; a lost "F" has been reported
     }
 }
 
 void JobControl::WypalBMP1Click() {
-    Run([this] { Burn(); });
+    Run(JobRequest::Burn, [this] { Burn(); });
 }
 
 void JobControl::Burn() {
-    if (!LinkFreeForGui(State())) return;
     JobDrawing* drawing = host_.ActiveDrawing();
+    const CommandDrawing uses(commandDrawing_, drawing);
     if (!drawing || drawing->Kind() != KindBitmap || !HasFigures(*drawing) || !LinkCheck()) return;
     BurnChecked(*drawing);
 }
@@ -443,8 +484,8 @@ void JobControl::BurnChecked(JobDrawing& drawing) {
         return;
     burn_ = std::move(burn);
     burnDrawing_ = &drawing;
-    ctx_.BurnStopRequested = false;
-    ctx_.BurnRunning = true;
+    session_.ForgetHeld();
+    session_.BurnStarted();
     burn_->Start();
 }
 
@@ -456,16 +497,25 @@ void JobControl::EndBurn() {
     burnDrawing_ = nullptr;
 }
 
+bool JobControl::DrawingMayClose(const JobDrawing* drawing) const {
+    return !drawing || drawing != commandDrawing_;
+}
+
+bool JobControl::CommandRunning() const {
+    const JobState s = session_.State();
+    return s == JobState::JobCommand || s == JobState::PanelAction || s == JobState::Holding ||
+           s == JobState::Continuing;
+}
+
 void JobControl::DrawingClosing(const JobDrawing* drawing) {
     if (!burn_ || burnDrawing_ != drawing) return;
     EndBurn();
-    ctx_.BurnRunning = false;
-    ctx_.BurnStopRequested = false;
+    session_.BurnEnded();
 }
 
 void JobControl::Shutdown() {
     EndBurn();
-    ctx_.BurnRunning = false;
+    session_.BurnEnded();
 }
 
 }  // namespace vellisk

@@ -225,6 +225,7 @@ WaitResult CommandLayer::WaitWhileBusy(std::stop_token stop, Clock::Duration lim
     constexpr int kMissingRecordsLimit = 3;
     Transport* const link = &Active();
     const bool onKeepAliveThread = keepAlive_ && std::this_thread::get_id() == keepAliveThread_;
+    if (onKeepAliveThread && limit == Clock::Duration::max()) limit = kMoveWaitLimit;
     const std::uint32_t stops = waitStops_.load();
     const Clock::Duration started = clock_.Now();
     int missing = 0;
@@ -274,6 +275,11 @@ WaitResult CommandLayer::WaitWhileBusy(std::stop_token stop, Clock::Duration lim
         }
         if (limit != Clock::Duration::max() && clock_.Now() - started >= limit) {
             ended.kind = WaitResult::TimeLimit;
+            if (onKeepAliveThread) {
+                // The operator is told; the machine may still move and is told to stop.
+                (void)StopMotion();
+                notifier_.Message(env_.Text(TextId::SessionWaitTooLong), MessageKind::Error, Buttons::Ok, "");
+            }
             return true;
         }
         return false;
@@ -286,6 +292,35 @@ WaitResult CommandLayer::WaitWhileBusy(std::stop_token stop, Clock::Duration lim
         if (onKeepAliveThread) keepAlive_();
         if (endedByCaller()) return ended;
         if (!stillBusy()) return ended;
+    }
+}
+
+void CommandLayer::KeepAlive() {
+    if (keepAlive_ && std::this_thread::get_id() == keepAliveThread_) keepAlive_();
+}
+
+WaitResult CommandLayer::Pause(Clock::Duration d) {
+    const bool onKeepAliveThread = keepAlive_ && std::this_thread::get_id() == keepAliveThread_;
+    if (!onKeepAliveThread) {
+        clock_.Sleep(d);
+        return {};
+    }
+    const std::uint32_t stops = waitStops_.load();
+    const Clock::Duration started = clock_.Now();
+    bool stopKeyClear = (ctx_.PlotState.RawStatus & kRawPauseRequested) == 0;
+    int round = 0;
+    for (;;) {
+        const Clock::Duration left = d - (clock_.Now() - started);
+        if (left <= Clock::Duration::zero()) return {};
+        clock_.Sleep(std::min<Clock::Duration>(left, 10ms));
+        keepAlive_();
+        // The machine's STOP key shows in the status: read it every tenth round.
+        if (++round % 10 == 0 && PollStatus()) {
+            const bool stopKey = (ctx_.PlotState.RawStatus & kRawPauseRequested) != 0;
+            if (stopKey && stopKeyClear) return {WaitResult::Stopped};
+            if (!stopKey) stopKeyClear = true;
+        }
+        if (waitStops_.load() != stops) return {WaitResult::Stopped};
     }
 }
 

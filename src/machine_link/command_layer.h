@@ -110,13 +110,27 @@ public:
     [[nodiscard]] bool ReadStatus();
     // The same without any message (the streamer's and the panel's poll).
     bool PollStatus();
+    // The longest a wait on the keep-alive thread (the GUI thread) lasts: for a short step of a
+    // command (the machine takes a command up, stops its job), and for a move (a go-to across
+    // the whole work area at the slowest feed, homing).
+    static constexpr Clock::Duration kStepWaitLimit = std::chrono::seconds(60);
+    static constexpr Clock::Duration kMoveWaitLimit = std::chrono::minutes(10);
     // Returns when the machine reports idle. A newer controller that stops answering (three
     // failed status reads in a row) or a link that goes away during the wait ends it with "No
     // communication with the plotter", never as idle. A stop asked through `stop` ends it at
     // once (the worker that waits is asked to end), and so does `limit`. On the thread that
     // set the keep-alive (the GUI thread) the operator's STOP (EndWaits) and the machine's STOP
-    // key end it too; the machine is then told to stop moving.
+    // key end it too, and the machine is then told to stop moving; there a wait without a limit
+    // of its own lasts kMoveWaitLimit at most, and a wait that runs out of time stops the
+    // machine and tells the operator.
     WaitResult WaitWhileBusy(std::stop_token stop = {}, Clock::Duration limit = Clock::Duration::max());
+    // Lets `d` pass on the layer's clock (a spindle's spin-up). On the keep-alive thread the
+    // window is kept alive meanwhile, and the operator's STOP or the machine's STOP key ends
+    // the pause at once (Stopped); elsewhere it is a plain sleep.
+    WaitResult Pause(Clock::Duration d);
+    // Keeps the window alive once when called on the keep-alive thread (a loop of the caller's
+    // that reads the status on its own).
+    void KeepAlive();
     // Ends the waits of the keep-alive thread that run now (the panel's STOP).
     void EndWaits() { ++waitStops_; }
     // The readers: true when the controller answered. A read that failed (a parallel port that

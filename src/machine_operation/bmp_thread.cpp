@@ -188,8 +188,6 @@ void tBMPThread::EndSequence() {
 }
 
 void tBMPThread::Execute() {
-    ctx_.BurnRunning = true;
-    ctx_.BurnStopRequested = false;
     // The layer shows nothing on this thread: the burn gives its one message itself.
     CommandLayer::QuietScope quiet;
     link_ = &layer_.Active();
@@ -207,7 +205,9 @@ void tBMPThread::Execute() {
         const std::string idle = Bytes({'T', 3, IdlePowerByte(IdlePower)});
         bool forward = true;
         Send("SBB");
-        for (std::size_t j = 0; j < Lines.size() && !Terminated() && !LinkLost() && !ctx_.BurnStopRequested; ++j) {
+        // A pause asked for is taken at the end of a line; one asked for between two lines
+        // waits for the end of the next one and never ends the burn.
+        for (std::size_t j = 0; j < Lines.size() && !Terminated() && !LinkLost(); ++j) {
             if (OneWay) forward = true;
             currentLine_ = static_cast<std::int32_t>(j + 1);
             ShowBurnStatus(LineText(TextId::BurnLine));
@@ -253,9 +253,9 @@ void tBMPThread::Execute() {
             // while the pause sequence goes out is not lost.
             BeginPause();
             const bool stopKey = (ctx_.PlotState.RawStatus & kRawPauseRequested) != 0;
-            if (ctx_.BurnStopRequested || stopKey) {
-                // Paused by the STOP key, too: the flag tells the panel to keep polling.
-                ctx_.BurnStopRequested = true;
+            if (pauseRequested_ || stopKey) {
+                // Paused by the STOP key, too: the request stands until Continue takes it back.
+                pauseRequested_ = true;
                 EndSequence();
                 if (LinkLost()) break;
                 ShowBurnStatus(env_.Text(TextId::BurnPaused));
@@ -277,7 +277,6 @@ void tBMPThread::Execute() {
         } catch (const std::exception&) {}
     }
     FreeLines();
-    ctx_.BurnRunning = false;
 }
 
 }  // namespace vellisk

@@ -90,6 +90,16 @@ public:
     std::int32_t LineCount = 0;
     std::int32_t PixelsPerLine = 0;
 
+    // --- from the GUI thread ---
+    // Asks the burn to pause after the line it burns (Hold, the panel's STOP).
+    void RequestPause() { pauseRequested_ = true; }
+    bool PauseRequested() const { return pauseRequested_.load(); }
+    // Takes a pause (asked for or already made) back: the burn goes on with its next line.
+    void Continue() {
+        pauseRequested_ = false;
+        Resume();
+    }
+
     // The burn ended because the link failed (one message was given).
     bool LinkLost() const { return linkLost_.load(); }
     // The line being burnt (1-based; 0 before the first), of LineTotal(); every line was burnt.
@@ -132,6 +142,7 @@ private:
     std::atomic<std::int32_t> currentLine_{0};
     std::atomic<std::int32_t> lineTotal_{0};
     std::atomic<bool> allBurnt_{false};
+    std::atomic<bool> pauseRequested_{false};
 };
 
 }  // namespace vellisk

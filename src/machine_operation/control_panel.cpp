@@ -82,14 +82,14 @@ void ControlPanel::FormActivate() {
     shared_.StopTimer();
 
     const tplotparams& p = ctx.PlotParams;
-    // Opening the panel asks the machine only what the job state allows: nothing while the burn
-    // thread or the transfer has the link (or a job command runs); while a job streams or is
-    // held, reads only. Nothing is written then, and the model in force (the job was made with
-    // it) stays.
-    const bool linkFree = shared_.LinkFree();
+    // Opening the panel asks the machine only when nobody else has it (a window activated inside
+    // another's wait, a burn running): the captions and the timer come back all the same. While a
+    // job streams or is held it only reads: nothing is written then, and the model in force (the
+    // job was made with it) stays.
     const bool noJob = shared_.JobStateNow() == JobState::Idle;
-    const bool answered = linkFree && layer.ReadStatus();
-    if (linkFree && (answered || !layer.TimedOut() || shared_.UsbPresent())) {
+    const auto lease = shared_.Session().Take(JobRequest::PanelAction);
+    const bool answered = lease && layer.ReadStatus();
+    if (lease && (answered || !layer.TimedOut() || shared_.UsbPresent())) {
         // The "X" only wakes the controller; one that did not arrive changes nothing.
         if (ctx.ArmLink && noJob) (void)layer.SendCommand("X");
         if (noJob) {
@@ -107,7 +107,7 @@ void ControlPanel::FormActivate() {
     }
     if (ctx.ArmLink) {
         shared_.interval = kIntervalNormal;
-        if (linkFree && noJob) (void)layer.SendCommand("X");
+        if (lease && noJob) (void)layer.SendCommand("X");
         display_.LinkCaption();
     }
     shared_.StartTimer();

@@ -110,14 +110,14 @@ std::uint8_t ManualControl::BarSet() const {
 }
 
 void ManualControl::KeyDown(std::uint16_t key) {
-    const ScopedFlag action = s_.TakeLink();
+    // Fine speed is the operator's own speed for jogging: while a job runs (or is held) the
+    // speed sets are the job's, and Ctrl writes nothing.
+    const bool noJob = s_.JobStateNow() == JobState::Idle;
+    const auto action = s_.TakeLink();
     if (!action) return;
     keyRepeat_ = key == lastKey_;
     lastKey_ = key;
     const tplotparams& p = s_.ctx.PlotParams;
-    // Fine speed is the operator's own speed for jogging: while a job runs (or is held) the
-    // speed sets are the job's, and Ctrl writes nothing.
-    const bool noJob = s_.JobStateNow() == JobState::Idle;
     if (key == kKeyCtrl && !keyRepeat_ && !ctrlHeld_ && noJob && display_.Enabled(PanelControl::SpeedBox)) {
         // Fine mode: a tenth of the speed, never below the slowest feed the machine takes.
         ctrlHeld_ = true;
@@ -146,8 +146,8 @@ void ManualControl::KeyUp(std::uint16_t key) {
         // Only a press that wrote the fine speed writes the speed back, and only while the link
         // is the panel's.
         if (ctrlHeld_ && s_.LinkFree()) {
-            const ScopedFlag action = s_.TakeLink();
-            SendSpeed(savedSpeed_);
+            const auto action = s_.TakeLink();
+            if (action) SendSpeed(savedSpeed_);
         }
         ctrlHeld_ = false;
         lastKey_ = 0;
@@ -179,22 +179,21 @@ void ManualControl::ButtonDown(PanelControl button) {
     const std::uint16_t key = JogKeyOf(button);
     if (key == 0 && button != PanelControl::Stop) return;
     if (!display_.Enabled(button)) return;
-    // During a burn STOP only asks the burn to pause; the burn thread has the link.
-    const ScopedFlag action = s_.TakeLink();
-    if (!action) {
-        if (key == 0 && s_.ctx.BurnRunning.load()) s_.ctx.BurnStopRequested = true;
+    // During a burn STOP only asks job control to pause it; the burn thread has the link.
+    const JobState state = s_.JobStateNow();
+    if (key == 0 && (state == JobState::Burning || state == JobState::BurnPausing)) {
+        if (s_.jobs) s_.jobs->Wstrzymaj1Click();
         return;
     }
+    const auto action = s_.TakeLink();
+    if (!action) return;
     // A controller that does not answer is told, and the button acts all the same.
     s_.LinkAnswers(TextId::PanelMouseKeyDown);
     if (key != 0) {
         mouseJog_ = true;
         StartJogKey(key);
     } else if ((s_.ctx.PlotState.Status & kStatusRunningFromMemory) == 0) {
-        if (s_.ctx.BurnRunning.load())
-            s_.ctx.BurnStopRequested = true;
-        else
-            (void)s_.layer.SendOrSay("Y", s_.env.Text(TextId::PanelStopCaption));
+        (void)s_.layer.SendOrSay("Y", s_.env.Text(TextId::PanelStopCaption));
     }
 }
 
@@ -210,14 +209,14 @@ void ManualControl::ButtonUp(PanelControl button) {
 }
 
 void ManualControl::StopClick() {
-    if (s_.ctx.BurnRunning.load()) s_.ctx.BurnStopRequested = true;
+    // The next refresh asks job control to hold the job or pause the burn.
     s_.stopRequest = true;
     // A wait for the machine that runs now (a go-to of START, homing) ends at once.
     s_.layer.EndWaits();
 }
 
 void ManualControl::SpindleClick() {
-    const ScopedFlag action = s_.TakeLink();
+    const auto action = s_.TakeLink();
     if (!action) return;
     if (!display_.Enabled(PanelControl::Spindle)) return;
     if (s_.ctx.PlotParams.Laser && s_.ctx.ModelCode != "PRV")
@@ -227,7 +226,7 @@ void ManualControl::SpindleClick() {
 }
 
 void ManualControl::PulseFieldExit(double ms) {
-    const ScopedFlag action = s_.TakeLink();
+    const auto action = s_.TakeLink();
     if (!action) return;
     pulseMs_ = ms;
     (void)s_.layer.SendOrSay(LaserTimeCommand(static_cast<std::int32_t>(RoundHalfEven(ms))),
@@ -237,7 +236,7 @@ void ManualControl::PulseFieldExit(double ms) {
 // ---- homing ------------------------------------------------------------------------------
 
 void ManualControl::HomeClick() {
-    const ScopedFlag action = s_.TakeLink();
+    const auto action = s_.TakeLink();
     if (!action) return;
     const tplotparams& p = s_.ctx.PlotParams;
     if (!s_.LinkAnswers(TextId::PanelHomeCaption)) return;
@@ -284,7 +283,7 @@ void ManualControl::HomeClick() {
 // ---- project zero ------------------------------------------------------------------------
 
 void ManualControl::SetZeroClick() {
-    const ScopedFlag action = s_.TakeLink();
+    const auto action = s_.TakeLink(JobRequest::SetZero);
     if (!action) return;
     if (!display_.Enabled(PanelControl::SetZero)) return;
     s_.StopTimer();
@@ -333,19 +332,19 @@ void ManualControl::SetZeroClick() {
 // ---- dialogs -----------------------------------------------------------------------------
 
 void ManualControl::MoveClick() {
-    const ScopedFlag action = s_.TakeLink();
+    const auto action = s_.TakeLink();
     if (!action) return;
     if (display_.Enabled(PanelControl::Move) && s_.hooks.moveDialog) s_.hooks.moveDialog();
 }
 
 void ManualControl::OutputsClick() {
-    const ScopedFlag action = s_.TakeLink();
+    const auto action = s_.TakeLink();
     if (!action) return;
     if (s_.hooks.outputsDialog) s_.hooks.outputsDialog();
 }
 
 void ManualControl::ToolLengthClick() {
-    const ScopedFlag action = s_.TakeLink();
+    const auto action = s_.TakeLink();
     if (!action) return;
     if (!display_.Enabled(PanelControl::ToolLength)) return;
     if (!s_.LinkAnswers(TextId::PanelToolLengthCaption)) return;
@@ -360,7 +359,7 @@ void ManualControl::ToolLengthClick() {
 }
 
 void ManualControl::InverterClick() {
-    const ScopedFlag action = s_.TakeLink();
+    const auto action = s_.TakeLink();
     if (!action) return;
     if (!s_.ctx.ArmLink || !s_.hooks.loadInverter) return;
     BusyCursor cursor(s_.notifier);

@@ -34,9 +34,10 @@ public:
     void ToolLengthClick();
     void InverterClick();
 
-    // Hold and continue of a job that runs from the controller's memory (or of a burn).
-    void Hold();
-    void Continue();
+    // Hold and continue of a job that runs from the controller's memory: true when the job is
+    // held, or runs again.
+    bool Hold();
+    bool Continue();
 
     // ---- the window's life ----
     // The keys are up and no jog runs (activation).

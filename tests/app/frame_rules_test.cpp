@@ -77,11 +77,11 @@ TEST(StartupRules, NinetyFiveInFirstOrSecondPlaceLeavesOutTheUsbLink) {
 }
 
 TEST(StartupRules, CloseQuery) {
-    EXPECT_EQ(CloseQuery({false, false, false, false}), CloseAnswer::Allow);
-    EXPECT_EQ(CloseQuery({true, true, false, false}), CloseAnswer::RefuseStreaming);
-    EXPECT_EQ(CloseQuery({true, true, true, false}), CloseAnswer::StopStreamAndAllow);
-    EXPECT_EQ(CloseQuery({false, true, false, false}), CloseAnswer::Allow);  // no stream off the newer link
-    EXPECT_EQ(CloseQuery({false, false, false, true}), CloseAnswer::RefuseTransfer);
+    EXPECT_EQ(CloseQuery({JobState::Idle, false}), CloseAnswer::Allow);
+    EXPECT_EQ(CloseQuery({JobState::Streaming, true}), CloseAnswer::RefuseStreaming);
+    EXPECT_EQ(CloseQuery({JobState::Held, true}), CloseAnswer::StopStreamAndAllow);
+    EXPECT_EQ(CloseQuery({JobState::Held, false}), CloseAnswer::Allow);  // kept in the controller's memory
+    EXPECT_EQ(CloseQuery({JobState::ParallelTransfer, false}), CloseAnswer::RefuseTransfer);
 }
 
 TEST(AboutTexts, MachineValuesAndNoData) {

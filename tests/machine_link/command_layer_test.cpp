@@ -217,6 +217,31 @@ TEST(CommandLayerLpt, WaitWhileBusyPollsUntilIdleAndRestoresTheCursor) {
     EXPECT_EQ(r.model.stepX, 10);
 }
 
+// On the GUI thread a wait that outlasts its limit stops the machine and tells the operator;
+// a spin-up pause there keeps the window alive and ends on STOP.
+TEST(CommandLayerUsb, AWaitOutOfTimeStopsTheMachineAndAPauseEndsOnStop) {
+    Rig r;
+    r.UseUsb(true);
+    r.model.statusByte = sim::kStBusy;  // busy for ever
+    int keptAlive = 0;
+    r.layer.SetKeepAlive([&] { ++keptAlive; });
+    EXPECT_EQ(r.layer.WaitWhileBusy({}, std::chrono::seconds(2)).kind, WaitResult::TimeLimit);
+    ASSERT_EQ(r.notifier.messages.size(), 1u);
+    EXPECT_NE(r.notifier.messages[0].text.find("did not finish the move"), std::string::npos);
+    EXPECT_EQ(r.model.log.back().bytes, "Y");
+    EXPECT_GT(keptAlive, 100);
+
+    r.model.statusByte = 0;
+    keptAlive = 0;
+    EXPECT_TRUE(r.layer.Pause(std::chrono::milliseconds(300)));
+    EXPECT_GE(keptAlive, 30) << "every 10 ms of the pause";
+    r.layer.SetKeepAlive([&] {
+        if (++keptAlive == 40) r.layer.EndWaits();
+    });
+    EXPECT_EQ(r.layer.Pause(std::chrono::seconds(3)).kind, WaitResult::Stopped);
+    EXPECT_EQ(keptAlive, 40);
+}
+
 TEST(CommandLayerLpt, WaitWhileBusyEndsWhenTheControllerStopsAnswering) {
     Rig r;
     r.model.statusByte = sim::kStBusy;  // busy for ever

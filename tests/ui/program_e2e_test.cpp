@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/job_control.h"
 #include "app/ui/main_form.h"
 #include "app/ui/program_main.h"
 #include "machine_operation/ui/tster.h"
@@ -31,6 +32,7 @@
 #include "ui/program_rig.h"
 
 using namespace vellisk;
+
 using test::MachineOnLoopback;
 using test::OneFile;
 using test::ProgramBesideMachine;
@@ -79,10 +81,10 @@ TEST(ProgramEndToEnd, OpenStartHoldContinueAndExitAgainstTheSimulatedController)
         // Hold parks the machine ("Q"), Continue takes the job up again ("K").
         const std::size_t beforeHold = logSize();
         frame.Item(ui::FrameItem::Hold)->trigger();
-        if (!program.Context().JobHeld) return fail("Hold did not hold the job");
+        if (program.Jobs()->State() != JobState::Held) return fail("Hold did not hold the job");
         LoopUntil([] { return false; }, 200);
         frame.Item(ui::FrameItem::Continue)->trigger();
-        if (program.Context().JobHeld) return fail("Continue did not take the job up");
+        if (program.Jobs()->State() == JobState::Held) return fail("Continue did not take the job up");
         {
             auto lock = controller.Lock();
             auto sent = [&](const char* c) {

@@ -43,6 +43,13 @@ public:
     virtual bool BurnRuns() const { return false; }
     virtual void StopStream() {}
     virtual void EndBurn() {}
+    // Who has the machine now (the job items of the menu follow it).
+    virtual JobState JobStateNow() { return JobState::Idle; }
+    // Whether a drawing window may close now: not while a job command uses its drawing.
+    virtual bool DrawingMayClose(DrawingChild* drawing) {
+        (void)drawing;
+        return true;
+    }
     // A drawing window is closing (its burn must end before its drawing goes).
     virtual void DrawingClosing(DrawingChild* drawing) { (void)drawing; }
 };
