@@ -17,7 +17,8 @@
 // parameters) is what the load takes beyond the reading and these steps (`cleanup_s`). Each
 // counter `<step>_s` is the repetitions' median in seconds; `<step>_x2` is the fastest of the
 // size against the fastest of the half size (the growth per doubling); `load_x2` the same of
-// the whole load.
+// the whole load. `contour_points` and `path_points` count the points the prepared project keeps
+// (24 and 16 bytes each: a contour point has its height, a cutting path lies in the plan).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -81,6 +82,13 @@ void LoadShape(benchmark::State& state, Shape shape) {
             return;
         }
         kept = project.Count();
+        double contourPoints = 0, pathPoints = 0;
+        for (const auto& f : project.Figures) {
+            contourPoints += static_cast<double>(f->Contour.size());
+            pathPoints += static_cast<double>(f->CutPath.size() + f->PolishPath.size());
+        }
+        state.counters["contour_points"] = contourPoints;
+        state.counters["path_points"] = pathPoints;
         Report(state, shape, size, "load", load);
         double steps = 0.0;
         const double read = Seconds([&] {

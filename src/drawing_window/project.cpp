@@ -26,7 +26,6 @@ namespace vellisk {
 // once reading ends, so that taking a figure out costs the same wherever it stands.
 
 struct Project::LoadIndex {
-    std::vector<tfigura*> bySeq;        // nullptr once removed
     std::vector<std::uint32_t> onward;  // per sequence number: itself while kept, else a later one
     BoxGrid ends{4.0};                  // end points of open figures with more than one point
     BoxGrid lines{256.0};               // figures of exactly two points
@@ -74,7 +73,6 @@ struct Project::LoadIndex {
         ForEachGridEntry(
             *f, [seq](BoxGrid& g, double x0, double y0, double x1, double y1) { g.Remove(seq, x0, y0, x1, y1); });
         if (!f->Contour.empty()) shapes.Remove(ShapeKey(*f), seq);
-        bySeq[seq] = nullptr;
     }
     // The first kept figure at or after `seq`, or the count of sequence numbers when none is;
     // the steps over holes are shortened as they are walked.
@@ -144,10 +142,9 @@ void Project::CopyContourToPaths(tfigura& f) {
 
 void Project::KeepFigure(std::unique_ptr<tfigura> figure) {
     tfigura* f = figure.get();
+    const auto seq = static_cast<std::uint32_t>(Figures.size());
     Figures.push_back(std::move(figure));
     if (!index_) return;
-    const auto seq = static_cast<std::uint32_t>(index_->bySeq.size());
-    index_->bySeq.push_back(f);
     index_->onward.push_back(seq);
     index_->Add(f, seq);
 }
@@ -246,7 +243,7 @@ void Project::JoinOpenPaths(tfigura& n) {
             int rule = 0;
             for (std::uint32_t s : cands) {
                 if (s < from) continue;
-                const tfigura* k = ix.bySeq[s];
+                const tfigura* k = Figures[s].get();
                 if (!k || !LoadIndex::JoinsOthers(*k)) continue;
                 rule = JoinRule(n, *k);
                 if (rule != 0) {
@@ -276,7 +273,7 @@ bool Project::IsDuplicateFigure(const tfigura& n) const {
     };
     if (index_ && !n.Contour.empty()) {
         return index_->shapes.Any(LoadIndex::ShapeKey(n), [&](std::uint32_t s) {
-            const tfigura* k = index_->bySeq[s];
+            const tfigura* k = Figures[s].get();
             return k && same(*k);
         });
     }
@@ -303,7 +300,7 @@ bool Project::CrossingLinesToPoint(tfigura& n) {
         std::sort(cands.begin(), cands.end());
         cands.erase(std::unique(cands.begin(), cands.end()), cands.end());
         for (std::uint32_t s : cands) {
-            const tfigura* k = index_->bySeq[s];
+            const tfigura* k = Figures[s].get();
             if (k && crosses(*k, at)) {
                 hitPos = s;
                 break;
