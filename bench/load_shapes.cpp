@@ -17,9 +17,12 @@
 // parameters) is what the load takes beyond the reading and these steps (`cleanup_s`). Each
 // counter `<step>_s` is the repetitions' median in seconds; `<step>_x2` is the fastest of the
 // size against the fastest of the half size (the growth per doubling); `load_x2` the same of
-// the whole load. `contour_points` and `path_points` count the points the prepared project keeps
+// the whole load. `cpu_s` is the processor time of all the process's threads during the load:
+// on a machine shared with other work its growth (`cpu_x2`) shows the work's own growth better
+// than the wall time, which other programs' threads stretch. `contour_points` and `path_points` count the points the prepared project keeps
 // (24 and 16 bytes each: a contour point has its height, a cutting path lies in the plan).
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +43,13 @@ namespace {
 using namespace vellisk;
 
 enum class Shape { Exploded, Crossing, Dense };
+
+// The processor time of every thread of the process so far, in seconds.
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 double Seconds(const std::function<void()>& run) {
     const auto start = std::chrono::steady_clock::now();
@@ -75,7 +85,9 @@ void LoadShape(benchmark::State& state, Shape shape) {
         Project project(KindDxf, settings, machine.ctx, machine.env, machine.jobValues, notifier);
         auto input = MakeDrawingInput(machine.ctx, settings);
         LoadResult result;
+        const double cpu0 = ProcessCpuSeconds();
         const double load = Seconds([&] { result = project.Load(path.string(), *input); });
+        const double cpu = ProcessCpuSeconds() - cpu0;
         state.SetIterationTime(load);
         if (result.status != LoadStatus::Ok || (expected >= 0 && project.Count() != expected)) {
             state.SkipWithError("drawing not loaded as expected");
@@ -90,6 +102,7 @@ void LoadShape(benchmark::State& state, Shape shape) {
         state.counters["contour_points"] = contourPoints;
         state.counters["path_points"] = pathPoints;
         Report(state, shape, size, "load", load);
+        Report(state, shape, size, "cpu", cpu);
         double steps = 0.0;
         const double read = Seconds([&] {
             auto reader = MakeDrawingInput(machine.ctx, settings);

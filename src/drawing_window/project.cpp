@@ -27,6 +27,13 @@ namespace vellisk {
 
 struct Project::LoadIndex {
     std::vector<std::uint32_t> onward;  // per sequence number: itself while kept, else a later one
+    // Per sequence number, the figure's first and last point in the plan: the joins and the
+    // crossings test the candidates the grids give them here, side by side in one array, and
+    // read a figure's own record only for the one they take.
+    struct Ends {
+        tpunkt first, last;
+    };
+    std::vector<Ends> tips;
     BoxGrid ends{4.0};                  // end points of open figures with more than one point
     BoxGrid lines{256.0};               // figures of exactly two points
     IdMultimap shapes;                  // by point count and first point
@@ -146,6 +153,11 @@ void Project::KeepFigure(std::unique_ptr<tfigura> figure) {
     Figures.push_back(std::move(figure));
     if (!index_) return;
     index_->onward.push_back(seq);
+    if (f->Contour.empty())
+        index_->tips.push_back({});
+    else
+        index_->tips.push_back({{f->Contour.front().X, f->Contour.front().Y, 0.0},
+                                {f->Contour.back().X, f->Contour.back().Y, 0.0}});
     index_->Add(f, seq);
 }
 
@@ -165,15 +177,16 @@ std::unique_ptr<tfigura> Project::TakeKept(std::size_t position) {
 namespace {
 
 // Which of the four ways of joining applies to kept figure k and the new figure n (1..4), or 0.
-int JoinRule(const tfigura& n, const tfigura& k) {
+int JoinRule(const tfigura& n, const tpunkt& kFirst, const tpunkt& kLast) {
     const tpunkt& nFirst = n.Contour.front();
     const tpunkt& nLast = n.Contour.back();
-    if (NearPoint(nLast, k.Contour.front())) return 1;
-    if (NearPoint(nLast, k.Contour.back())) return 2;
-    if (NearPoint(nFirst, k.Contour.front())) return 3;
-    if (NearPoint(nFirst, k.Contour.back())) return 4;
+    if (NearPoint(nLast, kFirst)) return 1;
+    if (NearPoint(nLast, kLast)) return 2;
+    if (NearPoint(nFirst, kFirst)) return 3;
+    if (NearPoint(nFirst, kLast)) return 4;
     return 0;
 }
+int JoinRule(const tfigura& n, const tfigura& k) { return JoinRule(n, k.Contour.front(), k.Contour.back()); }
 
 // Joins k (taken out of the list) to n.
 void ApplyJoin(tfigura& n, tfigura& k, int rule) {
@@ -241,11 +254,10 @@ void Project::JoinOpenPaths(tfigura& n) {
             cands.erase(std::unique(cands.begin(), cands.end()), cands.end());
             std::uint32_t hit = 0;
             int rule = 0;
+            // Every figure in the grid of ends is kept and joins others.
             for (std::uint32_t s : cands) {
                 if (s < from) continue;
-                const tfigura* k = Figures[s].get();
-                if (!k || !LoadIndex::JoinsOthers(*k)) continue;
-                rule = JoinRule(n, *k);
+                rule = JoinRule(n, ix.tips[s].first, ix.tips[s].last);
                 if (rule != 0) {
                     hit = s;
                     break;
@@ -299,9 +311,9 @@ bool Project::CrossingLinesToPoint(tfigura& n) {
         index_->lines.Query(b[0], b[1], b[2], b[3], [&](std::uint32_t id) { cands.push_back(id); });
         std::sort(cands.begin(), cands.end());
         cands.erase(std::unique(cands.begin(), cands.end()), cands.end());
+        // Every figure in the grid of lines is kept and has two points, its first and last.
         for (std::uint32_t s : cands) {
-            const tfigura* k = Figures[s].get();
-            if (k && crosses(*k, at)) {
+            if (SegmentIntersection(todcinek{index_->tips[s].first, index_->tips[s].last}, ns, at)) {
                 hitPos = s;
                 break;
             }
