@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/prefault.h"
+
 namespace vellisk {
 
 // Ids under 64-bit keys, several per key, in one open-addressed array: no allocation per key or
@@ -66,6 +68,11 @@ private:
         // slots few.
         std::size_t size = 64;
         while (size < live_ * 2 + 2) size *= 2;
+        // A large table in large pages where the system gives them: every look-up lands on a
+        // page of its own, and small pages would each cost the processor a walk of the page
+        // tables.
+        slots_.reserve(size);
+        PrefaultForWriting(slots_.data(), size * sizeof(Slot));
         slots_.assign(size, Slot{});
         used_ = live_ = 0;
         for (const Slot& s : old)

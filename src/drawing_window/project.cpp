@@ -34,7 +34,7 @@ struct Project::LoadIndex {
         tpunkt first, last;
     };
     std::vector<Ends> tips;
-    BoxGrid ends{4.0};                  // end points of open figures with more than one point
+    BoxGrid ends{16.0};                 // end points of open figures with more than one point
     BoxGrid lines{256.0};               // figures of exactly two points
     IdMultimap shapes;                  // by point count and first point
     std::vector<std::uint32_t> cands;   // the candidates of a join or a crossing, kept from figure to figure
