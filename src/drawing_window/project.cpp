@@ -34,10 +34,10 @@ struct Project::LoadIndex {
         tpunkt first, last;
     };
     std::vector<Ends> tips;
-    BoxGrid ends{16.0};                 // end points of open figures with more than one point
-    BoxGrid lines{256.0};               // figures of exactly two points
-    IdMultimap shapes;                  // by point count and first point
-    std::vector<std::uint32_t> cands;   // the candidates of a join or a crossing, kept from figure to figure
+    BoxGrid ends{16.0};                // end points of open figures with more than one point
+    BoxGrid lines{256.0};              // figures of exactly two points
+    IdMultimap shapes;                 // by point count and first point
+    std::vector<std::uint32_t> cands;  // the candidates of a join or a crossing, kept from figure to figure
 
     static std::uint64_t ShapeKey(const tfigura& f) {
         const tpunkt& p = f.Contour.front();
@@ -156,8 +156,8 @@ void Project::KeepFigure(std::unique_ptr<tfigura> figure) {
     if (f->Contour.empty())
         index_->tips.push_back({});
     else
-        index_->tips.push_back({{f->Contour.front().X, f->Contour.front().Y, 0.0},
-                                {f->Contour.back().X, f->Contour.back().Y, 0.0}});
+        index_->tips.push_back(
+            {{f->Contour.front().X, f->Contour.front().Y, 0.0}, {f->Contour.back().X, f->Contour.back().Y, 0.0}});
     index_->Add(f, seq);
 }
 

@@ -453,28 +453,27 @@ void AddOutline(std::span<tfigura* const> figures, ToolPathWindow& window, const
                     m.end = f.Open ? path.back() : path.front();
                 }
             };
-            OffsetEvery(figures, window.SelectedFigure, hooks.Yield, offsetAndMeasure,
-                        [&](std::size_t begin, std::size_t end) {
-                            for (std::size_t i = begin; i < end; ++i) {
-                                const Measured& m = measured[i % measured.size()];
-                                window.SelectedFigure = static_cast<std::int32_t>(i);
-                                window.EngraveAtHeights = engrave;
-                                cut += m.len.Cut;
-                                polishLength += m.len.Polish;
-                                if (m.empty) {
-                                    havePrevious = false;
-                                    continue;
-                                }
-                                if (havePrevious) rapid += Space(previousEnd, m.front);
-                                havePrevious = true;
-                                previousEnd = m.end;
-                                if (i + 1 == count) {
-                                    const tpunkt park{window.BoundsMinX, window.BoundsMinY,
-                                                      MmToUnits(machine.kind, 100.0)};
-                                    rapid += Space(park, m.front);
-                                }
-                            }
-                        });
+            OffsetEvery(
+                figures, window.SelectedFigure, hooks.Yield, offsetAndMeasure, [&](std::size_t begin, std::size_t end) {
+                    for (std::size_t i = begin; i < end; ++i) {
+                        const Measured& m = measured[i % measured.size()];
+                        window.SelectedFigure = static_cast<std::int32_t>(i);
+                        window.EngraveAtHeights = engrave;
+                        cut += m.len.Cut;
+                        polishLength += m.len.Polish;
+                        if (m.empty) {
+                            havePrevious = false;
+                            continue;
+                        }
+                        if (havePrevious) rapid += Space(previousEnd, m.front);
+                        havePrevious = true;
+                        previousEnd = m.end;
+                        if (i + 1 == count) {
+                            const tpunkt park{window.BoundsMinX, window.BoundsMinY, MmToUnits(machine.kind, 100.0)};
+                            rapid += Space(park, m.front);
+                        }
+                    }
+                });
         }
         window.SelectedFigure = -1;
         notifier.Status("");
