@@ -428,13 +428,14 @@ void AddOutline(std::span<tfigura* const> figures, ToolPathWindow& window, const
             // A figure's path depends on nothing but the figure and the settings: it is built and
             // measured on the thread that offset it, right after, and the totals are added up in
             // cutting order on one thread, a block behind. Each block's measures have a half of
-            // the room of their own (the next block is made while one is added up).
+            // the room of their own (the next block is made while one is added up); a drawing of
+            // fewer figures has a place for each.
             struct Measured {
                 PathLengths len;
                 tpunkt front, end;
                 bool empty = true;
             };
-            std::vector<Measured> measured(2 * kOffsetBlock);
+            std::vector<Measured> measured(std::min(2 * kOffsetBlock, figures.size()));
             const bool engrave = recipe.settings.EngraveAtHeights;
             auto offsetAndMeasure = [&](std::size_t i, tfigura& f) {
                 offset(f);
