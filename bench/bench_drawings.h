@@ -24,4 +24,22 @@ std::filesystem::path GeneratedDxfDrawing(int entities) {
     return path;
 }
 
+// `squares` squares exploded into LINE entities grouped by kind (every first edge, then every
+// second edge, ...), as a DXF.
+std::filesystem::path ExplodedSquaresDrawing(int squares) {
+    const auto path = std::filesystem::temp_directory_path() / ("vellisk_exploded_" + std::to_string(squares) + ".dxf");
+    if (std::filesystem::exists(path)) return path;
+    test::WriteGenerated(path, test::GeneratedExplodedSquares(squares));
+    return path;
+}
+
+// `lines` short LINE entities crossing in pairs, every pair's second line read long after its
+// first, as a DXF.
+std::filesystem::path CrossingLinesDrawing(int lines) {
+    const auto path = std::filesystem::temp_directory_path() / ("vellisk_crossing_" + std::to_string(lines) + ".dxf");
+    if (std::filesystem::exists(path)) return path;
+    test::WriteGenerated(path, test::GeneratedCrossingLines(lines));
+    return path;
+}
+
 }  // namespace vellisk::bench

@@ -1,5 +1,6 @@
 // The DXF reader's points: flattening arcs, bulges and fitted spans into the scratch list, and
 // passing the list to the figure in drawing units, within the entity's and the drawing's budget.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -31,6 +32,11 @@ void DxfReader::FlushPoints(TConvOCS2WCS* conv) {
     const double count = static_cast<double>(pts_.size());
     Budget.Take(count, "DXF", text_->LineNumber());
     bool map = conv != nullptr && !conv->Identity();
+    // The figure's list is made room for at once: a circle or an arc is then held at its size
+    // as it is read, and is not copied again when it is kept.
+    std::vector<tpunkt>& kept = figure_->Contour;
+    const std::size_t need = kept.size() + pts_.size();
+    if (need > kept.capacity()) kept.reserve(kept.empty() ? need : std::max(need, 2 * kept.capacity()));
     for (const tpunkt& p : pts_) {
         if (map) {
             auto w = conv->OcsToWcs(p.X, p.Y, p.Z);

@@ -4,11 +4,84 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <memory_resource>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/prefault.h"
+
 namespace vellisk {
+
+// Ids under 64-bit keys, several per key, in one open-addressed array: no allocation per key or
+// per id, and a look-up reads one stretch of memory.
+class IdMultimap {
+public:
+    void Add(std::uint64_t key, std::uint32_t id) {
+        if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
+        std::size_t i = Home(key);
+        while (slots_[i].id != kEmpty && slots_[i].id != kRemoved) i = (i + 1) & (slots_.size() - 1);
+        if (slots_[i].id == kEmpty) ++used_;
+        slots_[i] = {key, id};
+        ++live_;
+    }
+    void Remove(std::uint64_t key, std::uint32_t id) {
+        if (slots_.empty()) return;
+        for (std::size_t i = Home(key); slots_[i].id != kEmpty; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i].key == key && slots_[i].id == id) {
+                slots_[i].id = kRemoved;
+                --live_;
+                return;
+            }
+    }
+    // Calls visit(id) for every id under `key` until it returns true; returns whether one did.
+    template <typename F>
+    bool Any(std::uint64_t key, F&& visit) const {
+        if (slots_.empty()) return false;
+        for (std::size_t i = Home(key); slots_[i].id != kEmpty; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i].key == key && slots_[i].id != kRemoved && visit(slots_[i].id)) return true;
+        return false;
+    }
+    // Calls visit(key, id) for every id held.
+    template <typename F>
+    void ForEach(F&& visit) const {
+        for (const Slot& s : slots_)
+            if (s.id != kEmpty && s.id != kRemoved) visit(s.key, s.id);
+    }
+    std::size_t Size() const { return live_; }
+
+private:
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu, kRemoved = 0xFFFFFFFEu;
+    struct Slot {
+        std::uint64_t key = 0;
+        std::uint32_t id = kEmpty;
+    };
+    std::size_t Home(std::uint64_t key) const {
+        key ^= key >> 30;
+        key *= 0xBF58476D1CE4E5B9ull;
+        key ^= key >> 27;
+        key *= 0x94D049BB133111EBull;
+        key ^= key >> 31;
+        return static_cast<std::size_t>(key) & (slots_.size() - 1);
+    }
+    void Grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        // Filled to between three eighths and three quarters: the look-ups stay short and the
+        // slots few.
+        std::size_t size = 64;
+        while (size < live_ * 2 + 2) size *= 2;
+        // A large table in large pages where the system gives them: every look-up lands on a
+        // page of its own, and small pages would each cost the processor a walk of the page
+        // tables.
+        slots_.reserve(size);
+        PrefaultForWriting(slots_.data(), size * sizeof(Slot));
+        slots_.assign(size, Slot{});
+        used_ = live_ = 0;
+        for (const Slot& s : old)
+            if (s.id != kEmpty && s.id != kRemoved) Add(s.key, s.id);
+    }
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;  // slots not empty (removed ones included)
+    std::size_t live_ = 0;  // ids held
+};
 
 class BoxGrid {
 public:
@@ -24,20 +97,21 @@ public:
             return;
         }
         for (std::int64_t y = r.y0; y <= r.y1; ++y)
-            for (std::int64_t x = r.x0; x <= r.x1; ++x) cells_[Key(x, y)].push_back(id);
+            for (std::int64_t x = r.x0; x <= r.x1; ++x) cells_.Add(Key(x, y), id);
     }
 
     void Remove(std::uint32_t id, double minX, double minY, double maxX, double maxY) {
         Range r;
         if (!RangeOf(minX, minY, maxX, maxY, r) || r.Cells() > maxCells_) {
-            Drop(big_, id);
+            auto it = std::find(big_.begin(), big_.end(), id);
+            if (it != big_.end()) {
+                *it = big_.back();
+                big_.pop_back();
+            }
             return;
         }
         for (std::int64_t y = r.y0; y <= r.y1; ++y)
-            for (std::int64_t x = r.x0; x <= r.x1; ++x) {
-                auto it = cells_.find(Key(x, y));
-                if (it != cells_.end()) Drop(it->second, id);
-            }
+            for (std::int64_t x = r.x0; x <= r.x1; ++x) cells_.Remove(Key(x, y), id);
     }
 
     // Every id whose box may touch the given box (ids can repeat).
@@ -46,25 +120,23 @@ public:
         for (std::uint32_t id : big_) visit(id);
         Range r;
         if (!RangeOf(minX, minY, maxX, maxY, r)) {
-            for (const auto& [key, ids] : cells_)
-                for (std::uint32_t id : ids) visit(id);
+            cells_.ForEach([&](std::uint64_t, std::uint32_t id) { visit(id); });
             return;
         }
-        if (r.Cells() > static_cast<std::int64_t>(cells_.size())) {
-            for (const auto& [key, ids] : cells_) {
+        if (r.Cells() > static_cast<std::int64_t>(cells_.Size())) {
+            cells_.ForEach([&](std::uint64_t key, std::uint32_t id) {
                 const std::int64_t x = static_cast<std::int32_t>(key >> 32);
                 const std::int64_t y = static_cast<std::int32_t>(key & 0xFFFFFFFFu);
-                if (x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1)
-                    for (std::uint32_t id : ids) visit(id);
-            }
+                if (x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1) visit(id);
+            });
             return;
         }
         for (std::int64_t y = r.y0; y <= r.y1; ++y)
-            for (std::int64_t x = r.x0; x <= r.x1; ++x) {
-                auto it = cells_.find(Key(x, y));
-                if (it == cells_.end()) continue;
-                for (std::uint32_t id : it->second) visit(id);
-            }
+            for (std::int64_t x = r.x0; x <= r.x1; ++x)
+                cells_.Any(Key(x, y), [&](std::uint32_t id) {
+                    visit(id);
+                    return false;
+                });
     }
 
     // The sorted distinct ids of Query.
@@ -97,24 +169,13 @@ private:
         return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(x))) << 32) |
                static_cast<std::uint32_t>(static_cast<std::int32_t>(y));
     }
-    using Ids = std::pmr::vector<std::uint32_t>;
-    static void Drop(Ids& v, std::uint32_t id) {
-        auto it = std::find(v.begin(), v.end(), id);
-        if (it != v.end()) {
-            *it = v.back();
-            v.pop_back();
-        }
-    }
 
     double cell_;
     std::int64_t maxCells_;
-    // The cells and their lists (hundreds of thousands of small blocks for a big drawing) come
-    // from a pool of the grid's own: when the grid goes, its memory goes back in large blocks
-    // that any later allocation can use, instead of as small blocks that only lists of the
-    // same size could.
-    std::pmr::unsynchronized_pool_resource pool_;
-    std::pmr::unordered_map<std::uint64_t, Ids> cells_{&pool_};
-    Ids big_{&pool_};
+    // Every id under the key of each cell its box covers, in one array: a big drawing's
+    // hundreds of thousands of cells cost no block of memory each.
+    IdMultimap cells_;
+    std::vector<std::uint32_t> big_;
 };
 
 // A grid of boxes filled once and then only queried, with every cell's ids in one array (no

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <exception>
 #include <limits>
-#include <unordered_map>
 
 #include "drawing_files/hpgl.h"
 #include "drawing_window/box_grid.h"
@@ -22,65 +21,23 @@
 namespace vellisk {
 
 // Look-up structures over the kept figures while a drawing is read. Every kept figure has a
-// sequence number; figures are only appended and removed while loading, so the list order is
-// the order of the sequence numbers.
-namespace {
-
-// Sequence numbers of kept figures by a 64-bit shape key, several per key, in one open-addressed
-// array (no allocation per figure).
-class ShapeTable {
-public:
-    void Add(std::uint64_t key, std::uint32_t seq) {
-        if ((used_ + 1) * 2 > slots_.size()) Grow();
-        std::size_t i = Home(key);
-        while (slots_[i].seq != kEmpty && slots_[i].seq != kRemoved) i = (i + 1) & (slots_.size() - 1);
-        if (slots_[i].seq == kEmpty) ++used_;
-        slots_[i] = {key, seq};
-    }
-    void Remove(std::uint64_t key, std::uint32_t seq) {
-        if (slots_.empty()) return;
-        for (std::size_t i = Home(key); slots_[i].seq != kEmpty; i = (i + 1) & (slots_.size() - 1))
-            if (slots_[i].key == key && slots_[i].seq == seq) slots_[i].seq = kRemoved;
-    }
-    // Calls visit(seq) for every sequence number under `key` until it returns true.
-    template <typename F>
-    bool Any(std::uint64_t key, F visit) const {
-        if (slots_.empty()) return false;
-        for (std::size_t i = Home(key); slots_[i].seq != kEmpty; i = (i + 1) & (slots_.size() - 1))
-            if (slots_[i].key == key && slots_[i].seq != kRemoved && visit(slots_[i].seq)) return true;
-        return false;
-    }
-
-private:
-    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu, kRemoved = 0xFFFFFFFEu;
-    struct Slot {
-        std::uint64_t key = 0;
-        std::uint32_t seq = kEmpty;
-    };
-    std::size_t Home(std::uint64_t key) const {
-        return static_cast<std::size_t>((key ^ (key >> 29)) * 0xBF58476D1CE4E5B9ull >> 7) & (slots_.size() - 1);
-    }
-    void Grow() {
-        std::vector<Slot> old;
-        old.swap(slots_);
-        slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
-        used_ = 0;
-        for (const Slot& s : old)
-            if (s.seq != kEmpty && s.seq != kRemoved) Add(s.key, s.seq);
-    }
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;  // slots not empty (removed ones included)
-};
-
-}  // namespace
+// sequence number, its place in the figure list while reading: a figure taken out (joined into
+// a later one, a crossing line become a point) leaves a hole there, and the holes are closed
+// once reading ends, so that taking a figure out costs the same wherever it stands.
 
 struct Project::LoadIndex {
-    std::vector<tfigura*> bySeq;       // nullptr once removed
-    std::vector<std::uint32_t> seqAt;  // parallel to Figures
-    BoxGrid ends{4.0};                 // end points of open figures with more than one point
+    std::vector<std::uint32_t> onward;  // per sequence number: itself while kept, else a later one
+    // Per sequence number, the figure's first and last point in the plan: the joins and the
+    // crossings test the candidates the grids give them here, side by side in one array, and
+    // read a figure's own record only for the one they take.
+    struct Ends {
+        tpunkt first, last;
+    };
+    std::vector<Ends> tips;
+    BoxGrid ends{16.0};                // end points of open figures with more than one point
     BoxGrid lines{256.0};              // figures of exactly two points
-    ShapeTable shapes;                 // by point count and first point
-    std::vector<std::uint32_t> cands;  // the joins' candidates, kept from figure to figure
+    IdMultimap shapes;                 // by point count and first point
+    std::vector<std::uint32_t> cands;  // the candidates of a join or a crossing, kept from figure to figure
 
     static std::uint64_t ShapeKey(const tfigura& f) {
         const tpunkt& p = f.Contour.front();
@@ -123,10 +80,17 @@ struct Project::LoadIndex {
         ForEachGridEntry(
             *f, [seq](BoxGrid& g, double x0, double y0, double x1, double y1) { g.Remove(seq, x0, y0, x1, y1); });
         if (!f->Contour.empty()) shapes.Remove(ShapeKey(*f), seq);
-        bySeq[seq] = nullptr;
     }
-    std::size_t PositionOf(std::uint32_t seq) const {
-        return static_cast<std::size_t>(std::lower_bound(seqAt.begin(), seqAt.end(), seq) - seqAt.begin());
+    // The first kept figure at or after `seq`, or the count of sequence numbers when none is;
+    // the steps over holes are shortened as they are walked.
+    std::uint32_t KeptFrom(std::uint32_t seq) {
+        const auto end = static_cast<std::uint32_t>(onward.size());
+        while (seq < end && onward[seq] != seq) {
+            const std::uint32_t next = onward[seq];
+            if (next < end) onward[seq] = onward[next];
+            seq = next;
+        }
+        return seq;
     }
 };
 
@@ -185,21 +149,27 @@ void Project::CopyContourToPaths(tfigura& f) {
 
 void Project::KeepFigure(std::unique_ptr<tfigura> figure) {
     tfigura* f = figure.get();
+    const auto seq = static_cast<std::uint32_t>(Figures.size());
     Figures.push_back(std::move(figure));
     if (!index_) return;
-    const auto seq = static_cast<std::uint32_t>(index_->bySeq.size());
-    index_->bySeq.push_back(f);
-    index_->seqAt.push_back(seq);
+    index_->onward.push_back(seq);
+    if (f->Contour.empty())
+        index_->tips.push_back({});
+    else
+        index_->tips.push_back(
+            {{f->Contour.front().X, f->Contour.front().Y, 0.0}, {f->Contour.back().X, f->Contour.back().Y, 0.0}});
     index_->Add(f, seq);
 }
 
 std::unique_ptr<tfigura> Project::TakeKept(std::size_t position) {
-    if (index_) {
-        const std::uint32_t seq = index_->seqAt[position];
-        index_->Drop(Figures[position].get(), seq);
-        index_->seqAt.erase(index_->seqAt.begin() + static_cast<std::ptrdiff_t>(position));
-    }
     std::unique_ptr<tfigura> f = std::move(Figures[position]);
+    if (index_) {
+        // While reading, the place stays empty until the list is closed up.
+        const auto seq = static_cast<std::uint32_t>(position);
+        index_->Drop(f.get(), seq);
+        index_->onward[seq] = seq + 1;
+        return f;
+    }
     Figures.erase(Figures.begin() + static_cast<std::ptrdiff_t>(position));
     return f;
 }
@@ -207,15 +177,16 @@ std::unique_ptr<tfigura> Project::TakeKept(std::size_t position) {
 namespace {
 
 // Which of the four ways of joining applies to kept figure k and the new figure n (1..4), or 0.
-int JoinRule(const tfigura& n, const tfigura& k) {
+int JoinRule(const tfigura& n, const tpunkt& kFirst, const tpunkt& kLast) {
     const tpunkt& nFirst = n.Contour.front();
     const tpunkt& nLast = n.Contour.back();
-    if (NearPoint(nLast, k.Contour.front())) return 1;
-    if (NearPoint(nLast, k.Contour.back())) return 2;
-    if (NearPoint(nFirst, k.Contour.front())) return 3;
-    if (NearPoint(nFirst, k.Contour.back())) return 4;
+    if (NearPoint(nLast, kFirst)) return 1;
+    if (NearPoint(nLast, kLast)) return 2;
+    if (NearPoint(nFirst, kFirst)) return 3;
+    if (NearPoint(nFirst, kLast)) return 4;
     return 0;
 }
+int JoinRule(const tfigura& n, const tfigura& k) { return JoinRule(n, k.Contour.front(), k.Contour.back()); }
 
 // Joins k (taken out of the list) to n.
 void ApplyJoin(tfigura& n, tfigura& k, int rule) {
@@ -283,23 +254,22 @@ void Project::JoinOpenPaths(tfigura& n) {
             cands.erase(std::unique(cands.begin(), cands.end()), cands.end());
             std::uint32_t hit = 0;
             int rule = 0;
+            // Every figure in the grid of ends is kept and joins others.
             for (std::uint32_t s : cands) {
                 if (s < from) continue;
-                const tfigura* k = ix.bySeq[s];
-                if (!k || !LoadIndex::JoinsOthers(*k)) continue;
-                rule = JoinRule(n, *k);
+                rule = JoinRule(n, ix.tips[s].first, ix.tips[s].last);
                 if (rule != 0) {
                     hit = s;
                     break;
                 }
             }
             if (rule == 0) break;
-            const std::size_t pos = ix.PositionOf(hit);
-            const bool last = pos + 1 >= ix.seqAt.size();
-            const std::uint32_t next = last ? 0 : ix.seqAt[pos + 1];
-            ApplyJoin(n, *TakeKept(pos), rule);
+            ApplyJoin(n, *TakeKept(hit), rule);
             joined = true;
-            if (last) break;
+            // The figure after the joined one would have moved into its place: it waits for the
+            // next pass.
+            const std::uint32_t next = ix.KeptFrom(hit + 1);
+            if (next >= ix.onward.size()) break;
             from = next + 1;
         }
         if (!joined) break;
@@ -315,7 +285,7 @@ bool Project::IsDuplicateFigure(const tfigura& n) const {
     };
     if (index_ && !n.Contour.empty()) {
         return index_->shapes.Any(LoadIndex::ShapeKey(n), [&](std::uint32_t s) {
-            const tfigura* k = index_->bySeq[s];
+            const tfigura* k = Figures[s].get();
             return k && same(*k);
         });
     }
@@ -336,10 +306,15 @@ bool Project::CrossingLinesToPoint(tfigura& n) {
     if (index_) {
         double b[4];
         LoadIndex::LineBox(n, b);
-        for (std::uint32_t s : index_->lines.Candidates(b[0], b[1], b[2], b[3])) {
-            const tfigura* k = index_->bySeq[s];
-            if (k && crosses(*k, at)) {
-                hitPos = index_->PositionOf(s);
+        std::vector<std::uint32_t>& cands = index_->cands;
+        cands.clear();
+        index_->lines.Query(b[0], b[1], b[2], b[3], [&](std::uint32_t id) { cands.push_back(id); });
+        std::sort(cands.begin(), cands.end());
+        cands.erase(std::unique(cands.begin(), cands.end()), cands.end());
+        // Every figure in the grid of lines is kept and has two points, its first and last.
+        for (std::uint32_t s : cands) {
+            if (SegmentIntersection(todcinek{index_->tips[s].first, index_->tips[s].last}, ns, at)) {
+                hitPos = s;
                 break;
             }
         }
@@ -446,6 +421,7 @@ LoadResult Project::Load(const std::string& name, DrawingInput& input) {
             if (f->Contour.size() == pointsRead) f->Contour.shrink_to_fit();
             KeepFigure(std::move(f));
         }
+        std::erase(Figures, nullptr);  // the places of the figures taken out
         index_.reset();
         if (ProjectKind != KindGcode) {
             // The tool-path preparation at the end of the load builds the paths of every closed

@@ -275,16 +275,18 @@ void BuildInto(std::vector<tpunkt>& path, PathLengths& len, const tfigura& f, co
     }
 }
 
-// Gives every figure its cutting path (and its finishing pass's path) by `offset`, then runs
-// `after` on each block of figures in their order. The figures are independent of each other: a
-// large drawing is offset in blocks, each block on every core, and while one block is offset
-// `after` runs on the block before, on one thread, one block after the other, while that
-// block's paths are still in the processor's cache; the front end's yield runs between blocks,
-// on the calling thread.
+constexpr std::size_t kOffsetBlock = 4096;
+
+// Gives every figure its cutting path (and its finishing pass's path) by offset(i, figure i),
+// then runs `after` on each block of figures in their order. The figures are independent of each
+// other: a large drawing is offset in blocks of kOffsetBlock, each block on every core, and while
+// one block is offset `after` runs on the block before, on one thread, one block after the
+// other, while that block's paths are still in the processor's cache; the front end's yield runs
+// between blocks, on the calling thread.
 void OffsetEvery(std::span<tfigura* const> figures, std::int32_t& selected, const std::function<void()>& yield,
-                 const std::function<void(tfigura&)>& offset,
+                 const std::function<void(std::size_t i, tfigura&)>& offset,
                  const std::function<void(std::size_t begin, std::size_t end)>& after) {
-    constexpr std::size_t kBlock = 4096;
+    constexpr std::size_t kBlock = kOffsetBlock;
     constexpr std::size_t kPiece = 64;
     std::function<void(std::size_t, std::size_t, std::size_t)> follow;
     if (after) follow = [&](std::size_t, std::size_t first, std::size_t size) { after(first, first + size); };
@@ -295,7 +297,7 @@ void OffsetEvery(std::span<tfigura* const> figures, std::int32_t& selected, cons
             if (yield) yield();
         },
         [&](std::size_t, std::size_t, std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) offset(*figures[i]);
+            for (std::size_t i = begin; i < end; ++i) offset(i, *figures[i]);
         },
         follow);
 }
@@ -410,15 +412,69 @@ void AddOutline(std::span<tfigura* const> figures, ToolPathWindow& window, const
                 rapid += Space(park, path.front());
             }
         };
+        auto offsetOnly = [&](std::size_t, tfigura& f) { offset(f); };
         if (hooks.Entry) {
             // Hatch lines come between the figures in cutting order: every figure is offset
             // first, then every entry measured in that order.
-            OffsetEvery(figures, window.SelectedFigure, hooks.Yield, offset, {});
+            OffsetEvery(figures, window.SelectedFigure, hooks.Yield, offsetOnly, {});
             for (std::size_t i = 0; i < count; ++i) hooks.Entry(i, [&](tfigura& f) { prepare(i, f); });
+        } else if (recipe.settings.Multilayer) {
+            // The layers' depths are taken (and kept for later) in cutting order.
+            OffsetEvery(figures, window.SelectedFigure, hooks.Yield, offsetOnly,
+                        [&](std::size_t begin, std::size_t end) {
+                            for (std::size_t i = begin; i < end; ++i) prepare(i, *figures[i]);
+                        });
         } else {
-            OffsetEvery(figures, window.SelectedFigure, hooks.Yield, offset, [&](std::size_t begin, std::size_t end) {
-                for (std::size_t i = begin; i < end; ++i) prepare(i, *figures[i]);
-            });
+            // A figure's path depends on nothing but the figure and the settings: it is built and
+            // measured on the thread that offset it, right after, and the totals are added up in
+            // cutting order on one thread, a block behind. Each block's measures have a half of
+            // the room of their own (the next block is made while one is added up); a drawing of
+            // fewer figures has a place for each.
+            struct Measured {
+                PathLengths len;
+                tpunkt front, end;
+                bool empty = true;
+            };
+            std::vector<Measured> measured(std::min(2 * kOffsetBlock, figures.size()));
+            const bool engrave = recipe.settings.EngraveAtHeights;
+            auto offsetAndMeasure = [&](std::size_t i, tfigura& f) {
+                offset(f);
+                thread_local std::vector<tpunkt> path;
+                LargeRoomGiveBack giveBack(path);
+                KeepChosenStart(f);  // the tool enters where the operator put the start
+                Measured& m = measured[i % measured.size()];
+                bool engraveAtHeights = false;
+                BuildInto(path, m.len, f, recipe.settings, machine, recipe.maxFigureZ, engraveAtHeights, runHooks);
+                m.len.StoreIn(f);
+                std::vector<tpunkt>().swap(f.ToolPath3D);
+                f.ToolPathOnDemand = !path.empty();
+                m.empty = path.empty();
+                if (!m.empty) {
+                    m.front = path.front();
+                    m.end = f.Open ? path.back() : path.front();
+                }
+            };
+            OffsetEvery(
+                figures, window.SelectedFigure, hooks.Yield, offsetAndMeasure, [&](std::size_t begin, std::size_t end) {
+                    for (std::size_t i = begin; i < end; ++i) {
+                        const Measured& m = measured[i % measured.size()];
+                        window.SelectedFigure = static_cast<std::int32_t>(i);
+                        window.EngraveAtHeights = engrave;
+                        cut += m.len.Cut;
+                        polishLength += m.len.Polish;
+                        if (m.empty) {
+                            havePrevious = false;
+                            continue;
+                        }
+                        if (havePrevious) rapid += Space(previousEnd, m.front);
+                        havePrevious = true;
+                        previousEnd = m.end;
+                        if (i + 1 == count) {
+                            const tpunkt park{window.BoundsMinX, window.BoundsMinY, MmToUnits(machine.kind, 100.0)};
+                            rapid += Space(park, m.front);
+                        }
+                    }
+                });
         }
         window.SelectedFigure = -1;
         notifier.Status("");

@@ -263,11 +263,13 @@ TEST_F(ProjectLoad, IndexedCleanUpMatchesThePlainWalk) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> coord(0, 40);
     std::uniform_int_distribution<int> len(2, 4);
-    for (int round = 0; round < 30; ++round) {
+    for (int round = 0; round < 45; ++round) {
+        // Every third round draws lines alone: crossings and joins take figures out of the middle
+        // of the list again and again.
         std::vector<FigureSpec> figs;
         for (int k = 0; k < 60; ++k) {
             FigureSpec s;
-            const int n = len(rng);
+            const int n = round % 3 == 2 ? 2 : len(rng);
             for (int p = 0; p < n; ++p) s.points.emplace_back(coord(rng) * 1.5, coord(rng) * 1.5);
             figs.push_back(s);
             if (k % 7 == 0) figs.push_back(s);  // a duplicate now and then

@@ -2,12 +2,15 @@
 // Drawings generated for the reading tests and the reading benchmarks, as CAD programs, plotter
 // drivers and CAM programs write them: a DXF R12 of lines, arcs, circles and bulged closed
 // polylines, a G-code program of rapid, feed and arc moves, a plot of long pen-down runs and a
-// plot of a grid of squares with holes.
+// plot of a grid of squares with holes; squares exploded into lines and lines crossing in pairs.
 // Header only, so that the benchmarks use the same drawings without the test framework.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <numeric>
 #include <string>
+#include <vector>
 
 namespace vellisk::test {
 
@@ -101,6 +104,66 @@ inline std::string GeneratedDxf(int entities, const char* eol = "\n") {
     Pair(s, "  0", "ENDSEC", eol);
     Pair(s, "  0", "EOF", eol);
     return s;
+}
+
+// A DXF R12 of bare LINE entities, lines ended by "\n": each line is x0, y0, x1, y1 (mm).
+inline std::string GeneratedDxfLines(const std::vector<std::array<double, 4>>& lines) {
+    using generated_detail::Pair;
+    auto num = [](std::string& s, const char* code, double v) { generated_detail::PairNum(s, code, v, "\n"); };
+    std::string s;
+    s.reserve(lines.size() * 120 + 256);
+    Pair(s, "  0", "SECTION", "\n");
+    Pair(s, "  2", "ENTITIES", "\n");
+    for (const auto& l : lines) {
+        Pair(s, "  0", "LINE", "\n");
+        Pair(s, "  8", "0", "\n");
+        num(s, " 10", l[0]);
+        num(s, " 20", l[1]);
+        num(s, " 11", l[2]);
+        num(s, " 21", l[3]);
+    }
+    Pair(s, "  0", "ENDSEC", "\n");
+    Pair(s, "  0", "EOF", "\n");
+    return s;
+}
+
+// `squares` squares of 4 mm, 5 mm apart, 250 to a row, exploded into LINE entities as CAD
+// programs write them grouped by kind: every square's first edge, then every second edge, then
+// the third and the fourth. The load joins each square's four edges back into one figure.
+inline std::string GeneratedExplodedSquares(int squares) {
+    std::vector<std::array<double, 4>> lines;
+    lines.reserve(static_cast<std::size_t>(squares) * 4);
+    for (int edge = 0; edge < 4; ++edge)
+        for (int i = 0; i < squares; ++i) {
+            const double x = (i % 250) * 5.0, y = (i / 250) * 5.0;
+            const double cx[] = {x, x + 4.0, x + 4.0, x}, cy[] = {y, y, y + 4.0, y + 4.0};
+            lines.push_back({cx[edge], cy[edge], cx[(edge + 1) % 4], cy[(edge + 1) % 4]});
+        }
+    return GeneratedDxfLines(lines);
+}
+
+// `count` short LINE entities (an even count) that cross in pairs, 1,000 crossings to a row: the
+// first half every pair's falling line, the second half every pair's rising line in another
+// order, so that each crossing takes out a line read long before. The load turns every pair
+// into one drilling point.
+inline std::string GeneratedCrossingLines(int count) {
+    const int pairs = count / 2;
+    std::vector<std::array<double, 4>> lines;
+    lines.reserve(static_cast<std::size_t>(pairs) * 2);
+    auto centre = [](int i) { return std::array<double, 2>{(i % 1000) * 3.0, (i / 1000) * 3.0}; };
+    for (int i = 0; i < pairs; ++i) {
+        const auto c = centre(i);
+        lines.push_back({c[0] - 1.0, c[1] + 0.8, c[0] + 1.0, c[1] - 0.8});
+    }
+    // The rising lines by a fixed stride through the pairs (a stride prime to the count visits
+    // every pair once).
+    std::size_t stride = 7919;
+    while (std::gcd(stride, static_cast<std::size_t>(pairs)) != 1) stride += 2;
+    for (std::size_t k = 0, i = 0; k < static_cast<std::size_t>(pairs); ++k, i = (i + stride) % pairs) {
+        const auto c = centre(static_cast<int>(i));
+        lines.push_back({c[0] - 0.9, c[1] - 1.0, c[0] + 0.9, c[1] + 1.1});
+    }
+    return GeneratedDxfLines(lines);
 }
 
 // A G-code program of `moves` moves (1,000,000 make about 27 MB): rapid moves, feed moves with

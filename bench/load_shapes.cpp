@@ -1,0 +1,161 @@
+// Loading and preparing drawings whose shape takes the load's other roads: squares exploded into
+// LINE entities written grouped by kind (every square's first edge, then every second edge, ...;
+// the load joins each square's edges again, taking the piece read long before out of the
+// figure list) at 12,500 / 25,000 / 50,000 squares, and short LINE entities crossing in pairs
+// (each pair becomes a drilling point, taking out a line read long before) at 100,000 /
+// 200,000 / 400,000 and 1,000,000 lines; and the generated DXF of lines, arcs, circles and bulged
+// polylines (bench/project_load's, 200,000 entities: 42 MB, 8 million points) at 50,000 /
+// 100,000 / 200,000 entities. Target: twice the drawing in at most 2.2 times the time, for the
+// whole load and for each step; a million crossing lines under 10 s; the dense DXF loaded and
+// prepared within 4 times its reading (`per_read`).
+//
+// Each size runs in three repetitions of one load; a repetition times the whole load and
+// preparation (`Project::Load`, the timed figure), then the reading alone (the reader through
+// its figures, nothing kept) and each preparation step run again on the loaded project:
+// nesting, ordering keys, directions, cutting order (with its nested keys), tool paths (offset,
+// 3-D paths and measuring). The clean-up of the import (joining, duplicates, crossings, figure
+// parameters) is what the load takes beyond the reading and these steps (`cleanup_s`). Each
+// counter `<step>_s` is the repetitions' median in seconds; `<step>_x2` is the fastest of the
+// size against the fastest of the half size (the growth per doubling); `load_x2` the same of
+// the whole load. `cpu_s` is the processor time of all the process's threads during the load:
+// on a machine shared with other work its growth (`cpu_x2`) shows the work's own growth better
+// than the wall time, which other programs' threads stretch. `contour_points` and `path_points` count the points the prepared project keeps
+// (24 and 16 bytes each: a contour point has its height, a cutting path lies in the plan).
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench_drawings.h"
+#include "drawing_window/project.h"
+#include "machine_link/machine_context.h"
+#include "platform/notifier.h"
+#include "settings/settings.h"
+#include "support/machine_rig.h"
+
+namespace {
+
+using namespace vellisk;
+
+enum class Shape { Exploded, Crossing, Dense };
+
+// The processor time of every thread of the process so far, in seconds.
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double Seconds(const std::function<void()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The fastest time of each (shape, step, size) so far.
+std::map<std::tuple<int, std::string, int>, double>& Fastest() {
+    static std::map<std::tuple<int, std::string, int>, double> fastest;
+    return fastest;
+}
+
+void Report(benchmark::State& state, Shape shape, int size, const std::string& step, double seconds) {
+    double& best = Fastest().try_emplace({static_cast<int>(shape), step, size}, 1e300).first->second;
+    best = std::min(best, seconds);
+    state.counters[step + "_s"] = seconds;
+    const auto half = Fastest().find({static_cast<int>(shape), step, size / 2});
+    if (half != Fastest().end() && half->second > 0) state.counters[step + "_x2"] = best / half->second;
+}
+
+void LoadShape(benchmark::State& state, Shape shape) {
+    const int size = static_cast<int>(state.range(0));
+    const auto path = shape == Shape::Exploded   ? bench::ExplodedSquaresDrawing(size)
+                      : shape == Shape::Crossing ? bench::CrossingLinesDrawing(size)
+                                                 : bench::GeneratedDxfDrawing(size);
+    const std::int32_t expected = shape == Shape::Exploded ? size : shape == Shape::Crossing ? size / 2 : -1;
+    std::int32_t kept = 0;
+    for (auto _ : state) {
+        Settings settings;
+        test::MachineRig machine;
+        SilentNotifier notifier;
+        Project project(KindDxf, settings, machine.ctx, machine.env, machine.jobValues, notifier);
+        auto input = MakeDrawingInput(machine.ctx, settings);
+        LoadResult result;
+        const double cpu0 = ProcessCpuSeconds();
+        const double load = Seconds([&] { result = project.Load(path.string(), *input); });
+        const double cpu = ProcessCpuSeconds() - cpu0;
+        state.SetIterationTime(load);
+        if (result.status != LoadStatus::Ok || (expected >= 0 && project.Count() != expected)) {
+            state.SkipWithError("drawing not loaded as expected");
+            return;
+        }
+        kept = project.Count();
+        double contourPoints = 0, pathPoints = 0;
+        for (const auto& f : project.Figures) {
+            contourPoints += static_cast<double>(f->Contour.size());
+            pathPoints += static_cast<double>(f->CutPath.size() + f->PolishPath.size());
+        }
+        state.counters["contour_points"] = contourPoints;
+        state.counters["path_points"] = pathPoints;
+        Report(state, shape, size, "load", load);
+        Report(state, shape, size, "cpu", cpu);
+        double steps = 0.0;
+        const double read = Seconds([&] {
+            auto reader = MakeDrawingInput(machine.ctx, settings);
+            if (reader->OpenInput(path.string(), KindDxf) != 0) return;
+            tfigura f;
+            while (!reader->EndOfFile()) {
+                f = tfigura{};
+                reader->ReadFigure(f);
+            }
+            reader->CloseInput();
+        });
+        Report(state, shape, size, "read", read);
+        state.counters["per_read"] = load / read;
+        const std::pair<const char*, std::function<void()>> prep[] = {
+            {"nesting", [&] { project.co_w_czym(); }},
+            {"keys", [&] { project.ustal_dist(); }},
+            {"direction",
+             [&] {
+                 project.JakiKierunek(-1);
+                 project.UstawKierunek();
+             }},
+            {"order", [&] { project.UstawKolejnosc(); }},
+            {"toolpaths", [&] { project.AddOutline(); }},
+        };
+        for (const auto& [name, run] : prep) {
+            const double s = Seconds(run);
+            steps += s;
+            Report(state, shape, size, name, s);
+        }
+        Report(state, shape, size, "cleanup", std::max(0.0, load - read - steps));
+        benchmark::DoNotOptimize(project.Figures.data());
+    }
+    state.counters["figures"] = kept;
+}
+
+void BM_DenseDxf(benchmark::State& state) { LoadShape(state, Shape::Dense); }
+
+void BM_ExplodedSquares(benchmark::State& state) { LoadShape(state, Shape::Exploded); }
+void BM_CrossingLines(benchmark::State& state) { LoadShape(state, Shape::Crossing); }
+
+void Sizes(benchmark::internal::Benchmark* b, std::initializer_list<int> sizes, int repetitions) {
+    for (int n : sizes) b->Arg(n);
+    b->Iterations(1)
+        ->Repetitions(repetitions)
+        ->UseManualTime()
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond);
+    b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+}
+
+}  // namespace
+
+BENCHMARK(BM_ExplodedSquares)->Apply([](auto* b) { Sizes(b, {12500, 25000, 50000}, 3); });
+BENCHMARK(BM_CrossingLines)->Apply([](auto* b) { Sizes(b, {100000, 200000, 400000}, 3); });
+BENCHMARK(BM_CrossingLines)->Apply([](auto* b) { Sizes(b, {1000000}, 1); });
+BENCHMARK(BM_DenseDxf)->Apply([](auto* b) { Sizes(b, {50000, 100000, 200000}, 3); });
