@@ -57,7 +57,7 @@ void Prepare(benchmark::State& state, std::vector<std::unique_ptr<tfigura>> (*ma
         for (auto& f : figs) view.push_back(f.get());
         ToolPathWindow window;
         state.ResumeTiming();
-        AddOutline(view, window, settings, machine, notifier);
+        AddOutline(view, window, CutSettingsOf(settings), machine, notifier);
         benchmark::DoNotOptimize(window.TotalCutLength);
         state.PauseTiming();
         // The paths are made again on demand: counted outside the time.

@@ -15,6 +15,7 @@
 #include "model/numeric.h"
 #include "platform/notifier.h"
 #include "platform/scoped_flag.h"
+#include "settings/cut_settings.h"
 #include "settings/settings.h"
 
 namespace vellisk {
@@ -56,26 +57,6 @@ void JobControl::Run(F command) {
     RunReported(notifier_, command);
 }
 
-JobSettings JobSettingsOf(const Settings& settings) {
-    JobSettings s;
-    s.Scale = settings.Number(setting::Scale);
-    s.AllowForDiameter = settings.Flag(setting::AllowForDiameter);
-    s.ToolDiameter = settings.Number(setting::ToolDiameter);
-    s.Polish = settings.Flag(setting::Polishing);
-    s.PolishThickness = settings.Number(setting::PolishThickness);
-    s.WorkSpeed = settings.Number(setting::WorkSpeed);
-    s.Thickness = settings.Number(setting::MaterialThickness);
-    s.FlyingStart = settings.Flag(setting::FlyingStart);
-    s.PictureWidth = settings.Number(setting::PictureWidth);
-    s.PictureHeight = settings.Number(setting::PictureHeight);
-    s.BurnPitch = settings.Number(setting::BurnPitch);
-    s.PowerForBlack = settings.Number(setting::PowerForBlack);
-    s.PowerForWhite = settings.Number(setting::PowerForWhite);
-    s.BurnOneWay = settings.Flag(setting::BurnOneWay);
-    s.LaserIdlePower = settings.Number(setting::LaserIdlePower);
-    return s;
-}
-
 std::filesystem::path JobControl::JobFile() const { return env_.ProgramDir / "out.cnx"; }
 
 JobState JobControl::State() const {
@@ -97,9 +78,9 @@ int JobControl::RunTransfer() {
     return host_.RunTransfer();
 }
 
-std::string JobControl::TravelSpeedCommand() const {
-    const std::uint32_t timer = ctx_.SpeedToTimer(
-        RoundTo<std::int32_t>(settings_.Number(setting::TravelSpeed) * ctx_.PlotParams.Multiplier, "travel speed"));
+std::string JobControl::TravelSpeedCommand(double travelSpeed) const {
+    const std::uint32_t timer =
+        ctx_.SpeedToTimer(RoundTo<std::int32_t>(travelSpeed * ctx_.PlotParams.Multiplier, "travel speed"));
     // The newer controller takes 4-byte speeds; the older one 2 bytes (which must fit 16 bits).
     return Bytes({'V', 0}) +
            (ctx_.PlotParams.ArmController ? IntToBytes4(timer) : IntToBytes2(CheckedCast<std::int32_t>(timer)));
@@ -198,12 +179,12 @@ void JobControl::StartJob() {
     if (!drawing || !HasFigures(*drawing) || !LinkCheck()) return;
     const tplotparams& pp = ctx_.PlotParams;
     const int kind = drawing->Kind();
-    const JobSettings js = JobSettingsOf(settings_);
+    const CutSettings js = CutSettingsOf(settings_);
     const double scale = js.Scale;
     const double sx = scale * UnitsToMm(kind, drawing->Width()) / 100;
     const double sy = scale * UnitsToMm(kind, drawing->Height()) / 100;
     const double d = js.AllowForDiameter && kind != KindGcode ? js.ToolDiameter : 0.0;
-    const double p = js.Polish && kind != KindGcode ? js.PolishThickness : 0.0;
+    const double p = js.Polishing && kind != KindGcode ? js.PolishThickness : 0.0;
 
     if (kind == KindBitmap) {
         const double workSpeed = js.WorkSpeed;
@@ -214,7 +195,7 @@ void JobControl::StartJob() {
             panel_.EnableSpeedPower(false);
             // The machine's status and base point were read just above, with nothing sent or
             // shown since: the burn goes on from them.
-            BurnChecked(*drawing);
+            BurnChecked(*drawing, js);
         } else {
             notifier_.Message(env_.Text(TextId::RunUpBeyondWorkArea), MessageKind::Error, Buttons::Ok,
                               env_.Text(TextId::AccelerationDistance) + " " + ShortestNumber(run) + " [mm], V " +
@@ -226,18 +207,18 @@ void JobControl::StartJob() {
     // The drawing against the work area and the zero point read above, before the first command:
     // a refused START moves nothing.
     if (!WorkAreaChecks(sx, sy, d, p)) return;
-    layer_.SendCommand(TravelSpeedCommand());
+    layer_.SendCommand(TravelSpeedCommand(js.TravelSpeed));
     layer_.SendCommand(Bytes({'F', 0}));
     if (kind == KindGcode) job_.StartZ = drawing->GcodeMaxZ();
     if (pp.Laser) job_.StartZ = 0;
-    if (pp.ZReversed) job_.StartZ = -js.Thickness;
+    if (pp.ZReversed) job_.StartZ = -js.MaterialThickness;
     if (ctx_.ArmLink && !layer_.MoveToPoint(0, 0, job_.StartZ)) return;
     if (!SendWait("C")) return;
 
     BusyCursor cursor(notifier_);
     const int outputKind = kind == KindGcode ? 5 : 4;
-    if (kind != KindGcode && !job_.HatchingDone) drawing->AddOutline();
-    if (!drawing->Save(JobFile(), 0, drawing->FigureCount() - 1, outputKind)) return;
+    if (kind != KindGcode && !job_.HatchingDone) drawing->AddOutline(js);
+    if (!drawing->Save(JobFile(), 0, drawing->FigureCount() - 1, outputKind, js)) return;
     if (pp.Laser && js.FlyingStart && !FlyingStartChecks(d)) return;
     if (!ctx_.ArmLink && !transfer_.CheckSize(JobFile())) return;
     if (!JobFileReadyToStream(JobFile(), ctx_, env_, notifier_)) return;
@@ -271,7 +252,7 @@ void JobControl::Powtrz1Click() {
         // The newer controller does not answer: nothing is sent (the status read of a missing
         // USB machine reads zeros).
         if (!layer_.ReadStatus()) return;
-        layer_.SendCommand(TravelSpeedCommand());
+        layer_.SendCommand(TravelSpeedCommand(settings_.Number(setting::TravelSpeed)));
         // The job streams again wherever the go-to ended, unless STOP ended it.
         if (layer_.MoveToPoint(0, 0, job_.StartZ).kind == MoveResult::Stopped) return;
         if (streamer_.Streaming()) streamer_.stop();
@@ -322,15 +303,16 @@ void JobControl::Selected(bool fromSelected) {
         return;
     }
     if (ctx_.ArmLink && streamer_.Streaming()) streamer_.stop();
-    const std::string speed = TravelSpeedCommand();
+    const CutSettings js = CutSettingsOf(settings_);
+    const std::string speed = TravelSpeedCommand(js.TravelSpeed);
     layer_.SendCommand(speed);
     layer_.SendCommand(Bytes({'F', 0}));
     if (!SendWait("Q") || !SendWait("Q") || !SendWait("C")) return;
     layer_.SendCommand(speed);
     if (!fromSelected) layer_.SendCommand(Bytes({'F', 0}));
 
-    drawing->AddOutline();
-    if (!(fromSelected ? drawing->SaveFromSelected(JobFile()) : drawing->SaveSelected(JobFile()))) return;
+    drawing->AddOutline(js);
+    if (!(fromSelected ? drawing->SaveFromSelected(JobFile(), js) : drawing->SaveSelected(JobFile(), js))) return;
     if (!JobFileReadyToStream(JobFile(), ctx_, env_, notifier_)) return;
 
     BusyCursor cursor(notifier_);
@@ -357,21 +339,20 @@ void JobControl::Burn() {
     if (!LinkFreeForGui(State())) return;
     JobDrawing* drawing = host_.ActiveDrawing();
     if (!drawing || drawing->Kind() != KindBitmap || !HasFigures(*drawing) || !LinkCheck()) return;
-    BurnChecked(*drawing);
+    BurnChecked(*drawing, CutSettingsOf(settings_));
 }
 
-void JobControl::BurnChecked(JobDrawing& drawing) {
+void JobControl::BurnChecked(JobDrawing& drawing, const CutSettings& js) {
     const tplotparams& pp = ctx_.PlotParams;
-    const JobSettings js = JobSettingsOf(settings_);
     const double width = js.PictureWidth;
     const double height = js.PictureHeight;
     drawing.SetSizeMm(width, height);
     const double scale = js.Scale;
     if (!WorkAreaChecks(scale * width / 100, scale * height / 100, 0, 0)) return;
 
-    layer_.SendCommand(TravelSpeedCommand());
+    layer_.SendCommand(TravelSpeedCommand(js.TravelSpeed));
     layer_.SendCommand(Bytes({'F', 0}));
-    if (pp.Laser) job_.StartZ = -js.Thickness;
+    if (pp.Laser) job_.StartZ = -js.MaterialThickness;
     if (ctx_.ArmLink && !layer_.MoveToPoint(0, 0, job_.StartZ)) return;
     if (!SendWait("C")) return;
 

@@ -6,6 +6,7 @@
 #include "machine_link/job_values.h"
 #include "model/core_error.h"
 #include "platform/notifier.h"
+#include "settings/cut_settings.h"
 
 namespace vellisk {
 
@@ -16,9 +17,9 @@ double ProjectJobDrawing::GcodeMaxZ() const { return project_.GcodeMaxZ; }
 std::int32_t ProjectJobDrawing::FigureCount() const { return project_.Count(); }
 std::int32_t ProjectJobDrawing::SelectedFigure() const { return project_.SelectedFigure; }
 
-void ProjectJobDrawing::AddOutline() {
+void ProjectJobDrawing::AddOutline(const CutSettings& settings) {
     const std::int32_t selected = project_.SelectedFigure;
-    project_.AddOutline();
+    project_.AddOutline(settings);
     project_.SelectedFigure = selected;
 }
 
@@ -34,24 +35,25 @@ bool ProjectJobDrawing::Written(const std::filesystem::path& file, Write write) 
     }
 }
 
-bool ProjectJobDrawing::Save(const std::filesystem::path& file, std::int32_t first, std::int32_t last, int outputKind) {
+bool ProjectJobDrawing::Save(const std::filesystem::path& file, std::int32_t first, std::int32_t last, int outputKind,
+                             const CutSettings& settings) {
     return Written(file, [&](const std::string& name) {
-        JobFileWriter writer(ctx_, job_, settings_, outputKind, project_.GcodePower);
+        JobFileWriter writer(ctx_, job_, settings, outputKind, project_.GcodePower);
         project_.Save(name, first, last, writer);
         return true;
     });
 }
 
-bool ProjectJobDrawing::SaveSelected(const std::filesystem::path& file) {
+bool ProjectJobDrawing::SaveSelected(const std::filesystem::path& file, const CutSettings& settings) {
     return Written(file, [&](const std::string& name) {
-        JobFileWriter writer(ctx_, job_, settings_, 4, project_.GcodePower);
+        JobFileWriter writer(ctx_, job_, settings, 4, project_.GcodePower);
         return project_.Save_selected(name, writer);
     });
 }
 
-bool ProjectJobDrawing::SaveFromSelected(const std::filesystem::path& file) {
+bool ProjectJobDrawing::SaveFromSelected(const std::filesystem::path& file, const CutSettings& settings) {
     return Written(file, [&](const std::string& name) {
-        JobFileWriter writer(ctx_, job_, settings_, 4, project_.GcodePower);
+        JobFileWriter writer(ctx_, job_, settings, 4, project_.GcodePower);
         return project_.Save_from_selected(name, writer);
     });
 }

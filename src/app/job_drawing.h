@@ -12,6 +12,7 @@ class Project;
 class RasterProject;
 struct RasterPicture;
 class Settings;
+struct CutSettings;
 class MachineContext;
 struct JobValues;
 class Notifier;
@@ -25,16 +26,18 @@ public:
     virtual double GcodeMaxZ() const { return 0.0; }  // mm, highest Z of a G-code tool path
     virtual std::int32_t FigureCount() const { return 0; }
     virtual std::int32_t SelectedFigure() const { return -1; }
-    // Rebuilds the tool paths; the selected figure stays selected.
-    virtual void AddOutline() {}
+    // Rebuilds the tool paths with the job's settings; the selected figure stays selected.
+    virtual void AddOutline(const CutSettings&) {}
     // Writes figures first..last as the machine job (output kind 4: vector drawing, 5: G-code
-    // drawing). False, after the operator was told why, when the file was not written.
-    virtual bool Save(const std::filesystem::path&, std::int32_t /*first*/, std::int32_t /*last*/, int /*outputKind*/) {
+    // drawing) with the job's settings. False, after the operator was told why, when the file
+    // was not written.
+    virtual bool Save(const std::filesystem::path&, std::int32_t /*first*/, std::int32_t /*last*/, int /*outputKind*/,
+                      const CutSettings&) {
         return false;
     }
     // The selected figure alone / the selected one and all after it, as a vector job.
-    virtual bool SaveSelected(const std::filesystem::path&) { return false; }
-    virtual bool SaveFromSelected(const std::filesystem::path&) { return false; }
+    virtual bool SaveSelected(const std::filesystem::path&, const CutSettings&) { return false; }
+    virtual bool SaveFromSelected(const std::filesystem::path&, const CutSettings&) { return false; }
     // The picture of a bitmap drawing (null for the others).
     virtual const RasterPicture* Picture() const { return nullptr; }
     // The burn takes the configured picture size as the drawing's size (mm).
@@ -54,10 +57,11 @@ public:
     double GcodeMaxZ() const override;
     std::int32_t FigureCount() const override;
     std::int32_t SelectedFigure() const override;
-    void AddOutline() override;
-    bool Save(const std::filesystem::path& file, std::int32_t first, std::int32_t last, int outputKind) override;
-    bool SaveSelected(const std::filesystem::path& file) override;
-    bool SaveFromSelected(const std::filesystem::path& file) override;
+    void AddOutline(const CutSettings& settings) override;
+    bool Save(const std::filesystem::path& file, std::int32_t first, std::int32_t last, int outputKind,
+              const CutSettings& settings) override;
+    bool SaveSelected(const std::filesystem::path& file, const CutSettings& settings) override;
+    bool SaveFromSelected(const std::filesystem::path& file, const CutSettings& settings) override;
 
 private:
     template <typename Write>

@@ -25,6 +25,7 @@ struct JobValues;
 struct ProgramEnvironment;
 class Notifier;
 struct ToolPathRecipe;
+struct CutSettings;
 
 // What loading needs of a drawing reader.
 class DrawingInput {
@@ -203,6 +204,9 @@ public:
     void AddOutline();
     // Direction, order and tool paths again after a change of settings or layers.
     void PrzeliczPoWaznejZmianie();
+    // The tool paths with the settings of a job that has read them already (AddOutline reads
+    // them itself).
+    void AddOutline(const CutSettings& settings);
     // The layer table, made from the figures when the project has none yet.
     tWarstwy& EnsureLayers();
     // Runs `use` on the entry at position i lent its 3-D path, as WithToolPath does.

@@ -44,7 +44,7 @@ std::unique_ptr<DrawingInput> MakeDrawingInput(MachineContext& ctx, const Settin
     return std::make_unique<FileDrawingInput>(ctx, settings);
 }
 
-JobFileWriter::JobFileWriter(MachineContext& ctx, JobValues& job, const Settings& settings, int outputKind,
+JobFileWriter::JobFileWriter(MachineContext& ctx, JobValues& job, const CutSettings& settings, int outputKind,
                              double gcodePower)
     : ctx_(ctx), job_(job), settings_(settings), outputKind_(outputKind), gcodePower_(gcodePower) {}
 

@@ -36,7 +36,7 @@ TEST(JobWriterTest, EmptyDrawingOfSet0OnTheParallelPortIs61Bytes) {
     Settings settings;
     JobMachine machine = test::ParallelSet0();
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);
     w.CloseOutput();
     std::string expected = Bytes({'v', 0, 0x0B, 0x01, 'v', 1,   0x15, 0x02, 'v', 3,   0x35, 0x05,  // 267, 533, 1333
@@ -57,7 +57,7 @@ TEST(JobWriterTest, StartUpDelayIsSplitIntoPausesOfAtMost255ms) {
         settings.SetNumber("CzasRozruchu", seconds);
         JobMachine machine = test::ParallelSet0();
         MemoryJobSink sink;
-        JobWriter w(sink, machine, settings);
+        JobWriter w(sink, machine, CutSettingsOf(settings));
         w.OpenOutput(KindHpgl, OutputStream);
         auto lines = test::Lines(DecodeJob(sink.data, kOlderLengths));
         // Between "p 250", "r 1 1" and the closing "p 200".
@@ -75,7 +75,7 @@ TEST(JobWriterTest, UsbHeaderPutsPowersBetweenPausesAndSmoothingOff) {
     machine.ArmLink = true;
     machine.SpindleScale = 1.1;  // 110 % of 100 % power
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);
     auto names = test::Names(DecodeJob(sink.data, kOlderLengths));
     EXPECT_EQ(names, "s v v v p t p t p r p r p");
@@ -88,7 +88,7 @@ TEST(JobWriterTest, PowerAbove100PercentIsHeldAt255) {
     JobMachine machine = test::ParallelSet0();
     machine.SpindleScale = 1.1;
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);
     auto cmds = DecodeJob(sink.data, kOlderLengths);
     EXPECT_EQ(cmds[3].Text(), "t 1 255");
@@ -99,7 +99,7 @@ TEST(JobWriterTest, MoveEncoding) {
     Settings settings;
     JobMachine machine = UnitSteps();
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     EXPECT_EQ(w.EncodeMoveTo(1, 0xFFFF, 3, 4, 0), Bytes({'a', 0x04, 6, 0, 0, 3, 0, 0, 4, 0, 0, 0, 0, 0}));
     EXPECT_EQ(w.StreamPosition().X, 3);
     EXPECT_EQ(w.StreamPosition().Y, 4);
@@ -122,7 +122,7 @@ TEST(JobWriterTest, MovesBeyondTheControllerFieldsAreRangeErrors) {
     Settings settings;
     JobMachine machine = UnitSteps();
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     EXPECT_THROW(w.EncodeMoveTo(1, 0xFFFF, 16777216, 0, 0), CoreError);
     EXPECT_EQ(w.StreamPosition().X, 0);  // nothing moved
     EXPECT_THROW(w.EncodeMoveTo(1, 0xFFFF, 3e9, 0, 0), CoreError);
@@ -136,7 +136,7 @@ TEST(JobWriterTest, SixteenBitSpeedAbove65535StopsTheSave) {
     JobMachine machine = test::ParallelSet0();
     machine.SpeedToTimer = [](std::int32_t) -> std::uint32_t { return 70000; };
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     try {
         w.OpenOutput(KindHpgl, OutputStream);
         FAIL() << "no error";
@@ -146,7 +146,7 @@ TEST(JobWriterTest, SixteenBitSpeedAbove65535StopsTheSave) {
     EXPECT_FALSE(sink.committed);
     machine.ArmController = true;  // 32-bit speeds take it
     MemoryJobSink sink2;
-    JobWriter w2(sink2, machine, settings);
+    JobWriter w2(sink2, machine, CutSettingsOf(settings));
     EXPECT_NO_THROW(w2.OpenOutput(KindHpgl, OutputStream));
 }
 
@@ -154,7 +154,7 @@ TEST(JobWriterTest, OtherOutputKindsGiveAnEmptyFile) {
     Settings settings;
     JobMachine machine = test::ParallelSet0();
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, 2);
     tfigura f;
     f.ToolPath3D = {{0, 0, 0}, {400, 0, 0}};
@@ -194,7 +194,7 @@ TEST(JobWriterTest, OlderControllerSendsSpeedIndexOnlyOnChangesAbove10Percent) {
     Settings settings;
     JobMachine machine = StepRamp(test::ParallelSet0());
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);
     sink.data.clear();
     tfigura f = Line({{0, 0, 0}, {4000, 0, 0}, {4040, 0, 0}, {4080, 0, 0}, {4120, 0, 0}});
@@ -215,7 +215,7 @@ std::vector<std::string> VertexCommandsOfLine(std::vector<tpunkt> points) {
     Settings settings;
     JobMachine machine = StepRamp(test::ParallelSet0());
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);
     sink.data.clear();
     tfigura f = Line(std::move(points));
@@ -249,7 +249,7 @@ TEST(JobWriterTest, PeckDrillingGoesDownInStepsAndRetractsHalfAMillimetre) {
     JobMachine machine = UnitSteps();
     machine.StepsZ = 0.1;  // 10 steps per mm
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindDxf, OutputStream);
     const auto start = w.StreamPosition();
     tfigura f = Line({{1000, 1000, 1000}, {1000, 1000, 400}});  // DXF units: hole bottom 4 mm
@@ -270,7 +270,7 @@ TEST(JobWriterTest, HoleFarBelowAnyMachineIsAnErrorNotEndlessPecks) {
     JobMachine machine = UnitSteps();
     machine.StepsZ = 0.0;  // no Z axis: no move ever grows too long to stop the pecks
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindDxf, OutputStream);
     tfigura f = Line({{1000, 1000, 1000}, {1000, 1000, -1e12}});
     f.PointFigure = true;
@@ -305,7 +305,7 @@ TEST(JobWriterTest, FiguresWrittenTogetherGiveTheJobOfOneAfterTheOther) {
         Job(std::vector<tfigura> fs, bool together) {
             settings.SetNumber("Skok_wiercenia", 0.7);
             machine.ArmLink = machine.ArmController = true;
-            w = std::make_unique<JobWriter>(sink, machine, settings);
+            w = std::make_unique<JobWriter>(sink, machine, CutSettingsOf(settings));
             w->OpenOutput(KindDxf, OutputStream);
             std::vector<tfigura*> list;
             for (auto& f : fs) list.push_back(&f);
@@ -342,7 +342,7 @@ TEST(JobWriterTest, GcodeFigureWithOnePoint) {
     Settings settings;
     JobMachine machine = test::ParallelSet0();
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindGcode, OutputGcodeStream);
     sink.data.clear();
     tfigura f = Line({{0, 0, 2000}});  // already there: the job starts at JobStartZ 20 mm
@@ -358,7 +358,7 @@ TEST(JobWriterTest, GcodeFigureSendsEverySpeedIndexAndItsFeed) {
     machine.ArmLink = true;
     settings.SetFlag("wygladzanie", true);
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindGcode, OutputGcodeStream);
     sink.data.clear();
     // G-code units (0.01 mm): 0, 100, 101, 102, 103 mm, straight.
@@ -379,7 +379,7 @@ TEST(JobWriterTest, FlyingLaserStartOrder) {
     settings.SetFlag("LotnyStart", true);
     JobMachine machine = test::ArmLaser();
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);
     sink.data.clear();
     tfigura f = Line({{0, 0, 0}, {400, 0, 0}, {800, 400, 0}});
@@ -400,7 +400,7 @@ TEST(JobWriterTest, LaserPulseDrilling) {
     settings.SetNumber("CzasImpulsu", 250);
     JobMachine machine = test::ArmLaser();
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);
     sink.data.clear();
     tfigura f = Line({{400, 400, 0}, {400, 400, 0}});
@@ -431,7 +431,7 @@ TEST(JobWriterTest, BezierPathOnlyOnTheNewerController) {
     f.RampedBezierPath = {seg};
     {
         MemoryJobSink sink;
-        JobWriter w(sink, machine, settings);
+        JobWriter w(sink, machine, CutSettingsOf(settings));
         w.OpenOutput(KindHpgl, OutputStream);
         sink.data.clear();
         w.WriteFigure(f);
@@ -455,7 +455,7 @@ TEST(JobWriterTest, BezierPathOnlyOnTheNewerController) {
     machine.ModelCode = "NKT";
     {
         MemoryJobSink sink;
-        JobWriter w(sink, machine, settings);
+        JobWriter w(sink, machine, CutSettingsOf(settings));
         w.OpenOutput(KindHpgl, OutputStream);
         w.WriteFigure(f);
         w.CloseOutput();
@@ -477,7 +477,7 @@ TEST(JobWriterTest, BezierSegmentsWidenTheExtentsByTheirControlPoints) {
     seg.ParameterStep = 0.0125f;
     f.RampedBezierPath = {seg};
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);
     w.WriteFigure(f);
     w.CloseOutput();
@@ -490,7 +490,7 @@ TEST(JobWriterTest, HpglExport) {
     Settings settings;
     JobMachine machine = test::ParallelSet0();
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputHpgl);
     tfigura f;
     f.Layer = 2;
@@ -509,7 +509,7 @@ TEST(JobFileTest, FileAppearsOnlyWhenTheJobIsComplete) {
     JobMachine machine = test::ParallelSet0();
     {
         FileJobSink sink(target);
-        JobWriter w(sink, machine, settings);
+        JobWriter w(sink, machine, CutSettingsOf(settings));
         w.OpenOutput(KindHpgl, OutputStream);
         // the old job stays whole until the new one replaces it (a power cut meanwhile leaves
         // one or the other, never a short file)
@@ -520,7 +520,7 @@ TEST(JobFileTest, FileAppearsOnlyWhenTheJobIsComplete) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out.cnx.part"));
     {
         FileJobSink sink(target);
-        JobWriter w(sink, machine, settings);
+        JobWriter w(sink, machine, CutSettingsOf(settings));
         w.OpenOutput(KindHpgl, OutputStream);
         // the save stops here (an error in a figure): the sink goes without a commit
     }
@@ -601,7 +601,7 @@ namespace {
 
 std::vector<std::string> FigureLines(JobMachine& machine, Settings& settings, tfigura f, int kind = KindHpgl) {
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(kind, OutputStream);
     sink.data.clear();
     w.WriteFigure(f);
@@ -658,7 +658,7 @@ TEST(JobWriterFigureTest, ReversedZSendsEveryVertexAtTheJobStartHeight) {
     machine.ZReversed = true;
     machine.JobStartZ = 12;
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);
     EXPECT_DOUBLE_EQ(w.StreamStartZ(), 12);
     const auto start = w.StreamPosition();

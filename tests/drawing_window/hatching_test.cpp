@@ -303,7 +303,7 @@ TEST_F(Hatching, SavedJobIsTheJobOfEveryLineAsAFigureOfItsOwn) {
     test::TempDir tmp;
     auto job = [&](const std::string& name, bool whole) {
         const std::string path = (tmp / name).string();
-        JobFileWriter writer(ctx, jobValues, settings, OutputStream);
+        JobFileWriter writer(ctx, jobValues, CutSettingsOf(settings), OutputStream);
         if (!whole) {
             project->Save(path, 0, project->Count() - 1, writer);
         } else {

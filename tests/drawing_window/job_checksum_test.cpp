@@ -89,7 +89,7 @@ std::string JobOf(const std::filesystem::path& drawing, const JobSetup& setup, c
     const int outputKind = setup.outputKind == OutputHpgl ? OutputHpgl
                            : kind == KindGcode            ? OutputGcodeStream
                                                           : OutputStream;
-    JobFileWriter writer(machine.ctx, machine.jobValues, settings, outputKind, input->GcodePower());
+    JobFileWriter writer(machine.ctx, machine.jobValues, CutSettingsOf(settings), outputKind, input->GcodePower());
     try {
         project.Save(out.string(), 0, project.Count() - 1, writer);
     } catch (const CoreError&) {

@@ -124,7 +124,7 @@ TEST_F(ProjectSave, LoadedDrawingBecomesTheMachineJob) {
     ASSERT_EQ(p.Load(drawing.string(), *input).status, LoadStatus::Ok);
     ASSERT_EQ(p.Count(), 2);
     test::TempDir tmp;
-    JobFileWriter writer(ctx, jobValues, settings, OutputStream);
+    JobFileWriter writer(ctx, jobValues, CutSettingsOf(settings), OutputStream);
     p.Save((tmp / "out.cnx").string(), 0, p.Count() - 1, writer);
     const std::string bytes = test::ReadFileBytes(tmp / "out.cnx");
     EXPECT_GT(bytes.size(), 61u);

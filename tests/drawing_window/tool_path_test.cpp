@@ -54,7 +54,7 @@ struct Fixture {
     // Prepares the figures; each figure's 3-D path is then made on demand into its ToolPath3D,
     // as the job writer gets it.
     void Run() {
-        AddOutline(figures, window, settings, machine, notifier);
+        AddOutline(figures, window, CutSettingsOf(settings), machine, notifier);
         for (tfigura* f : figures)
             if (f->ToolPathOnDemand) MakeToolPath3D(f->ToolPath3D, *f, window.Recipe);
     }
