@@ -40,7 +40,7 @@ void BM_HatchGrid(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Settings settings;
-        settings.SetFlag("doOutline", false);
+        settings.SetFlag(setting::AllowForDiameter, false);
         test::MachineRig machine;
         SilentNotifier notifier;
         auto project =

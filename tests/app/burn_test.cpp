@@ -76,11 +76,11 @@ struct BurnRig : test::MachineRig {
         layer->SetUsb(&usb);
         streamer = std::make_unique<TTransArm>(ctx, env, *layer, notifier);
         transfer = std::make_unique<Ttransmisja>(ctx, env, jobValues, *layer, notifier);
-        settings.SetNumber("SzerokoscObrazu", widthMm);
+        settings.SetNumber(setting::PictureWidth, widthMm);
         EXPECT_TRUE(raster.LoadBMP("picture.bmp", std::move(picture), settings, jobValues));
-        settings.SetNumber("BMPKrok", 0.25);
-        settings.SetNumber("MocDlaCzarnego", 100);
-        settings.SetNumber("MocDlaBialego", 0);
+        settings.SetNumber(setting::BurnPitch, 0.25);
+        settings.SetNumber(setting::PowerForBlack, 100);
+        settings.SetNumber(setting::PowerForWhite, 0);
         host.drawing = &drawing;
         host.usbPresent = true;
         jobs = std::make_unique<JobControl>(ctx, env, jobValues, settings, *layer, notifier, *streamer, *transfer,
@@ -122,7 +122,7 @@ struct BurnRig : test::MachineRig {
 
 TEST(BitmapBurn, TwoLinesOfASmallPictureByteForByte) {
     BurnRig b(SmallPicture());
-    b.settings.SetNumber("WysokoscObrazu", 0.5);  // 2 lines of 0.25 mm
+    b.settings.SetNumber(setting::PictureHeight, 0.5);  // 2 lines of 0.25 mm
     b.jobs->Start1Click();
     ASSERT_TRUE(b.WaitEnd());
     b.gui.RunPending();
@@ -136,7 +136,7 @@ TEST(BitmapBurn, TwoLinesOfASmallPictureByteForByte) {
     const std::vector<std::string> sent = test::Sent(b.model);
     const auto sbb = std::find(sent.begin(), sent.end(), "SBB");
     ASSERT_NE(sbb, sent.end());
-    const std::uint32_t work = b.ctx.SpeedToTimer(static_cast<std::int32_t>(b.settings.Number("WorkSpeed")));
+    const std::uint32_t work = b.ctx.SpeedToTimer(static_cast<std::int32_t>(b.settings.Number(setting::WorkSpeed)));
     EXPECT_EQ(*(sbb - 3), B({'V', 1}) + IntToBytes4(work));
     EXPECT_EQ(*(sbb - 2), B({'T', 3, 13}));
     EXPECT_EQ(*(sbb - 1), B({'F', 1}));
@@ -184,7 +184,7 @@ struct TrafficUsb : sim::FakeArmTransport {
 // them: every exchange up to the burn's start, in order.
 TEST(BitmapBurn, StartReadsTheMachineOnceThenBurns) {
     BurnRig b(SmallPicture());
-    b.settings.SetNumber("WysokoscObrazu", 0.5);
+    b.settings.SetNumber(setting::PictureHeight, 0.5);
     TrafficUsb usb(b.model, LinkKind::Usb);
     b.layer->SetUsb(&usb);
     b.jobs->Start1Click();
@@ -250,7 +250,7 @@ TEST(BitmapBurn, LinesPacketsAndAOnePixelHighPicture) {
 
 TEST(BitmapBurn, HoldPausesAfterTheLineAndContinueGoesOn) {
     BurnRig b(Grey(20, 20, 0));
-    b.settings.SetNumber("WysokoscObrazu", 2.0);  // 8 lines
+    b.settings.SetNumber(setting::PictureHeight, 2.0);  // 8 lines
     b.AtFirstRefresh([&] { b.jobs->Wstrzymaj1Click(); });
     b.jobs->Start1Click();
     ASSERT_TRUE(b.WaitPaused());
@@ -264,7 +264,7 @@ TEST(BitmapBurn, HoldPausesAfterTheLineAndContinueGoesOn) {
 
 TEST(BitmapBurn, ContinueResumesAPausedBurnToItsEnd) {
     BurnRig b(Grey(20, 20, 0));
-    b.settings.SetNumber("WysokoscObrazu", 2.0);
+    b.settings.SetNumber(setting::PictureHeight, 2.0);
     b.AtFirstRefresh([&] { b.jobs->Wstrzymaj1Click(); });
     b.jobs->Start1Click();
     ASSERT_TRUE(b.WaitPaused());
@@ -277,7 +277,7 @@ TEST(BitmapBurn, ContinueResumesAPausedBurnToItsEnd) {
 
 TEST(BitmapBurn, MachineStopKeyPausesAndClosingTheWindowEndsTheBurn) {
     BurnRig b(Grey(20, 20, 0));
-    b.settings.SetNumber("WysokoscObrazu", 2.0);
+    b.settings.SetNumber(setting::PictureHeight, 2.0);
     b.AtFirstRefresh([&] { b.model.pressKeysOnce = sim::kKeyStop; });
     b.jobs->Start1Click();
     ASSERT_TRUE(b.WaitPaused());
@@ -292,7 +292,7 @@ TEST(BitmapBurn, MachineStopKeyPausesAndClosingTheWindowEndsTheBurn) {
 
 TEST(BitmapBurn, ClosingTheWindowDuringARunningBurnEndsIt) {
     BurnRig b(Grey(20, 20, 0));
-    b.settings.SetNumber("WysokoscObrazu", 2.0);
+    b.settings.SetNumber(setting::PictureHeight, 2.0);
     tBMPThread* first = nullptr;
     bool closed = false;
     // The window closes while the burn thread waits for this very refresh.
@@ -318,7 +318,7 @@ TEST(BitmapBurn, ClosingTheWindowDuringARunningBurnEndsIt) {
 TEST(BitmapBurn, JobCommandsAndTheAboutBoxSendNothingDuringABurn) {
     auto burnLog = [](bool press) {
         BurnRig b(Grey(20, 20, 0));
-        b.settings.SetNumber("WysokoscObrazu", 1.0);  // 4 lines
+        b.settings.SetNumber(setting::PictureHeight, 1.0);  // 4 lines
         AboutMachineReader about(*b.layer, b.jobs.get());
         b.jobs->Start1Click();
         int presses = 0;
@@ -348,7 +348,7 @@ TEST(BitmapBurn, JobCommandsAndTheAboutBoxSendNothingDuringABurn) {
 
 TEST(BitmapBurn, TheControllerGoneMidBurnGivesOneMessageAndNothingMore) {
     BurnRig b(Grey(20, 20, 0));
-    b.settings.SetNumber("WysokoscObrazu", 2.0);
+    b.settings.SetNumber(setting::PictureHeight, 2.0);
     std::size_t logged = 0;
     b.AtFirstRefresh([&] {
         b.usb.present = false;  // unplugged after the first line
@@ -373,7 +373,7 @@ TEST(BitmapBurn, TheControllerGoneMidBurnGivesOneMessageAndNothingMore) {
 
 TEST(BitmapBurn, ALinkChangeEndsTheBurnWithoutACommandOnTheNewLink) {
     BurnRig b(Grey(20, 20, 0));
-    b.settings.SetNumber("WysokoscObrazu", 2.0);
+    b.settings.SetNumber(setting::PictureHeight, 2.0);
     sim::ControllerModel other;
     sim::FakeArmTransport eth(other, LinkKind::Ethernet);
     b.layer->SetEthernet(&eth);
@@ -391,7 +391,7 @@ TEST(BitmapBurn, ALinkChangeEndsTheBurnWithoutACommandOnTheNewLink) {
 // A controller that keeps reporting busy: closing the program ends the burn's wait at once.
 TEST(BitmapBurn, AControllerStuckAtBusyLetsTheProgramClose) {
     BurnRig b(Grey(20, 20, 0));
-    b.settings.SetNumber("WysokoscObrazu", 2.0);
+    b.settings.SetNumber(setting::PictureHeight, 2.0);
     b.AtFirstRefresh([&] { b.model.busyReadsPerMove = 1 << 30; });
     b.jobs->Start1Click();
     b.gui.PumpUntil([] { return false; }, 200);  // the burn waits for the machine by now
@@ -423,9 +423,9 @@ TEST(BitmapProject, PictureSizeFollowsTheConfiguredWidth) {
     Settings settings;
     test::MachineRig machine;
     RasterProject p;
-    settings.SetNumber("SzerokoscObrazu", 30);
+    settings.SetNumber(setting::PictureWidth, 30);
     ASSERT_TRUE(p.LoadBMP("a.bmp", Grey(600, 300, 1), settings, machine.jobValues));
-    EXPECT_DOUBLE_EQ(settings.Number("WysokoscObrazu"), 15);
+    EXPECT_DOUBLE_EQ(settings.Number(setting::PictureHeight), 15);
     EXPECT_DOUBLE_EQ(p.ProjectWidth, 30);
     EXPECT_DOUBLE_EQ(p.ProjectHeight, 15);
     EXPECT_DOUBLE_EQ(machine.jobValues.BmpPixelWidth, 600);

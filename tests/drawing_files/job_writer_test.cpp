@@ -54,7 +54,7 @@ TEST(JobWriterTest, EmptyDrawingOfSet0OnTheParallelPortIs61Bytes) {
 TEST(JobWriterTest, StartUpDelayIsSplitIntoPausesOfAtMost255ms) {
     auto listing = [](double seconds) {
         Settings settings;
-        settings.SetNumber("CzasRozruchu", seconds);
+        settings.SetNumber(setting::SpinUpTime, seconds);
         JobMachine machine = test::ParallelSet0();
         MemoryJobSink sink;
         JobWriter w(sink, machine, CutSettingsOf(settings));
@@ -70,7 +70,7 @@ TEST(JobWriterTest, StartUpDelayIsSplitIntoPausesOfAtMost255ms) {
 
 TEST(JobWriterTest, UsbHeaderPutsPowersBetweenPausesAndSmoothingOff) {
     Settings settings;
-    settings.SetNumber("CzasRozruchu", 0);
+    settings.SetNumber(setting::SpinUpTime, 0);
     JobMachine machine = test::ParallelSet0();
     machine.ArmLink = true;
     machine.SpindleScale = 1.1;  // 110 % of 100 % power
@@ -243,9 +243,9 @@ TEST(JobWriterTest, SecondStopAddsOnlyAPause) {
 
 TEST(JobWriterTest, PeckDrillingGoesDownInStepsAndRetractsHalfAMillimetre) {
     Settings settings;
-    settings.SetNumber("grubosc", 10);
-    settings.SetNumber("ponad_stol", 0);
-    settings.SetNumber("Skok_wiercenia", 2);
+    settings.SetNumber(setting::MaterialThickness, 10);
+    settings.SetNumber(setting::AboveTable, 0);
+    settings.SetNumber(setting::DrillPeck, 2);
     JobMachine machine = UnitSteps();
     machine.StepsZ = 0.1;  // 10 steps per mm
     MemoryJobSink sink;
@@ -266,7 +266,7 @@ TEST(JobWriterTest, PeckDrillingGoesDownInStepsAndRetractsHalfAMillimetre) {
 
 TEST(JobWriterTest, HoleFarBelowAnyMachineIsAnErrorNotEndlessPecks) {
     Settings settings;
-    settings.SetNumber("Skok_wiercenia", 0.01);
+    settings.SetNumber(setting::DrillPeck, 0.01);
     JobMachine machine = UnitSteps();
     machine.StepsZ = 0.0;  // no Z axis: no move ever grows too long to stop the pecks
     MemoryJobSink sink;
@@ -303,7 +303,7 @@ TEST(JobWriterTest, FiguresWrittenTogetherGiveTheJobOfOneAfterTheOther) {
         std::unique_ptr<JobWriter> w;
         std::string error;
         Job(std::vector<tfigura> fs, bool together) {
-            settings.SetNumber("Skok_wiercenia", 0.7);
+            settings.SetNumber(setting::DrillPeck, 0.7);
             machine.ArmLink = machine.ArmController = true;
             w = std::make_unique<JobWriter>(sink, machine, CutSettingsOf(settings));
             w->OpenOutput(KindDxf, OutputStream);
@@ -356,7 +356,7 @@ TEST(JobWriterTest, GcodeFigureSendsEverySpeedIndexAndItsFeed) {
     Settings settings;
     JobMachine machine = StepRamp(test::ParallelSet0());
     machine.ArmLink = true;
-    settings.SetFlag("wygladzanie", true);
+    settings.SetFlag(setting::Smoothing, true);
     MemoryJobSink sink;
     JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindGcode, OutputGcodeStream);
@@ -376,7 +376,7 @@ TEST(JobWriterTest, GcodeFigureSendsEverySpeedIndexAndItsFeed) {
 
 TEST(JobWriterTest, FlyingLaserStartOrder) {
     Settings settings;
-    settings.SetFlag("LotnyStart", true);
+    settings.SetFlag(setting::FlyingStart, true);
     JobMachine machine = test::ArmLaser();
     MemoryJobSink sink;
     JobWriter w(sink, machine, CutSettingsOf(settings));
@@ -397,7 +397,7 @@ TEST(JobWriterTest, FlyingLaserStartOrder) {
 
 TEST(JobWriterTest, LaserPulseDrilling) {
     Settings settings;
-    settings.SetNumber("CzasImpulsu", 250);
+    settings.SetNumber(setting::LaserPulseTime, 250);
     JobMachine machine = test::ArmLaser();
     MemoryJobSink sink;
     JobWriter w(sink, machine, CutSettingsOf(settings));
@@ -418,7 +418,7 @@ TEST(JobWriterTest, LaserPulseDrilling) {
 
 TEST(JobWriterTest, BezierPathOnlyOnTheNewerController) {
     Settings settings;
-    settings.SetFlag("wygladzanie", true);
+    settings.SetFlag(setting::Smoothing, true);
     JobMachine machine = test::ArmLaser();
     machine.Firmware550 = true;
     tfigura f = Line({{0, 0, 0}, {400, 0, 0}, {400, 400, 0}});
@@ -466,7 +466,7 @@ TEST(JobWriterTest, BezierPathOnlyOnTheNewerController) {
 
 TEST(JobWriterTest, BezierSegmentsWidenTheExtentsByTheirControlPoints) {
     Settings settings;
-    settings.SetFlag("wygladzanie", true);
+    settings.SetFlag(setting::Smoothing, true);
     JobMachine machine = test::ArmLaser();
     machine.Firmware550 = true;
     tfigura f = Line({{0, 0, 0}, {400, 0, 0}});
@@ -622,16 +622,16 @@ TEST(JobWriterFigureTest, StraightPlungeOnlyWithoutRampPolishingOrEngraving) {
     machine.PlungePitch = 2;
     EXPECT_EQ(Count(FigureLines(machine, settings, f), "v 3 500"), 1);
     machine.PlungePitch = 100;
-    settings.SetChoice("ProjektType", 1);
+    settings.SetChoice(setting::ProjectType, 1);
     EXPECT_EQ(Count(FigureLines(machine, settings, f), "v 3 500"), 1);
-    settings.SetChoice("ProjektType", 0);
-    settings.SetFlag("polerowanie", true);
+    settings.SetChoice(setting::ProjectType, 0);
+    settings.SetFlag(setting::Polishing, true);
     EXPECT_EQ(Count(FigureLines(machine, settings, f), "v 3 500"), 1);
 }
 
 TEST(JobWriterFigureTest, PolishingSpeedSwitchesOnceBelowItsLevel) {
     Settings settings;
-    settings.SetFlag("polerowanie", true);
+    settings.SetFlag(setting::Polishing, true);
     // Surface 10.5 mm, depth 1.5 mm: polishing from 9.5 mm, minus 0.001.
     JobMachine machine = test::ParallelSet0();
     tfigura f;

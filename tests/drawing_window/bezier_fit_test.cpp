@@ -105,9 +105,9 @@ TEST(BezierFit, LegThreeTimesLongerEndsTheRunAsARatioBreak) {
 
 TEST(BezierFit, RampedCopyAndItsHeights) {
     Settings settings;
-    settings.SetNumber("grubosc", 10.0);
-    settings.SetNumber("ponad_stol", 0.0);
-    settings.SetNumber("Glebokosc", 3.0);
+    settings.SetNumber(setting::MaterialThickness, 10.0);
+    settings.SetNumber(setting::AboveTable, 0.0);
+    settings.SetNumber(setting::MillingDepth, 3.0);
     BezierMachine milling;
     milling.kind = KindDxf;
     tfigura square = PathFigure({{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}, {0, 1000, 0}, {0, 0, 0}}, false);
@@ -117,7 +117,7 @@ TEST(BezierFit, RampedCopyAndItsHeights) {
     square.PathLength = 4000.0;
 
     // A pitch of 100 mm or more: a single lap at depth.
-    settings.SetNumber("skok", 100.0);
+    settings.SetNumber(setting::SpiralPitch, 100.0);
     UtworzSpiraleBezier(square, CutSettingsOf(settings), milling, 3.0);
     ASSERT_EQ(square.RampedBezierPath.size(), 4u);
     for (const auto& s : square.RampedBezierPath) {
@@ -127,7 +127,7 @@ TEST(BezierFit, RampedCopyAndItsHeights) {
     EXPECT_EQ(square.CutLength, 0.0);
 
     // A pitch of 1 mm: three laps down from the top, then a full lap at depth.
-    settings.SetNumber("skok", 1.0);
+    settings.SetNumber(setting::SpiralPitch, 1.0);
     UtworzSpiraleBezier(square, CutSettingsOf(settings), milling, 3.0);
     ASSERT_EQ(square.RampedBezierPath.size(), 12u + 4u);
     EXPECT_DOUBLE_EQ(square.RampedBezierPath.front().P0.Z, 1000.0);
@@ -162,7 +162,7 @@ TEST(BezierFit, RampedCopyAndItsHeights) {
 std::string SmoothedJob(const std::vector<test::FigureSpec>& figures, int firmware) {
     test::TempDir tmp;
     Settings settings;
-    settings.SetFlag("wygladzanie", true);
+    settings.SetFlag(setting::Smoothing, true);
     test::MachineRig machine;
     test::RecordingNotifier n;
     machine.ctx.PlotState.Model = "PRV";

@@ -30,8 +30,8 @@ using Segment = std::tuple<double, double, double, double>;
 class Hatching : public test::ProjectFixture {
 protected:
     void SetUp() override {
-        settings.SetFlag("doOutline", false);
-        settings.SetFlag("Auto_kolejnosc", false);
+        settings.SetFlag(setting::AllowForDiameter, false);
+        settings.SetFlag(setting::AutoOrder, false);
     }
     bool Hatch(double spacing, double angle, bool outline = false, bool twoWay = false) {
         Kreskowanie k(*project, settings, env, jobValues, notifier);
@@ -58,7 +58,7 @@ protected:
 };
 
 TEST_F(Hatching, ScanLinesStandOffTheEdgesByTheMargin) {
-    settings.SetNumber("srednica", 3.0);
+    settings.SetNumber(setting::ToolDiameter, 3.0);
     Load({Rect(0, 0, 400, 400)});
     Kreskowanie k(*project, settings, env, jobValues, notifier);
     std::vector<double> ys;
@@ -95,8 +95,8 @@ TEST_F(Hatching, SquareGivesLinesFortyUnitsApartFromSideToSide) {
         EXPECT_EQ(f.CutLength, 400.0);
         ASSERT_EQ(f.ToolPath3D.size(), 2u);
         EXPECT_DOUBLE_EQ(f.ToolPath3D[0].Z,
-                         MmToUnits(KindHpgl, settings.Number("grubosc") + settings.Number("ponad_stol") -
-                                                 settings.Number("Glebokosc")));
+                         MmToUnits(KindHpgl, settings.Number(setting::MaterialThickness) + settings.Number(setting::AboveTable) -
+                                                 settings.Number(setting::MillingDepth)));
     }
     EXPECT_TRUE(jobValues.HatchingDone);
     EXPECT_FALSE(project->Figure(0).ToCut);  // the outline is not cut without the option
@@ -145,7 +145,7 @@ TEST_F(Hatching, HoleStaysEmptyAndOutlineOptionKeepsOutlinesCut) {
 }
 
 TEST_F(Hatching, EnclosingFigureIsTheFirstInListOrder) {
-    settings.SetFlag("Auto_kierunek", true);
+    settings.SetFlag(setting::AutoDirection, true);
     Load({Rect(0, 0, 1000, 1000), Rect(100, 100, 900, 900), Rect(300, 300, 700, 700)});
     ASSERT_EQ(project->Figure(2).Level, 2);
     ASSERT_TRUE(Hatch(1.0, 0.0));
@@ -228,7 +228,7 @@ TEST_F(Hatching, GcodeDrawingIsLeftAlone) {
 }
 
 TEST_F(Hatching, SecondHatchingAfterAResortHatchesEveryOriginalFigure) {
-    settings.SetFlag("Auto_kolejnosc", true);
+    settings.SetFlag(setting::AutoOrder, true);
     Load({Rect(0, 0, 400, 400), Rect(1000, 0, 1400, 400)});
     ASSERT_TRUE(Hatch(1.0, 0.0, true));
     const auto first = Lines().size();
@@ -284,7 +284,7 @@ TEST_F(Hatching, AfterOkToolPathsAndTheLayerOfHatchLines) {
     AfterHatching(*project, settings, jobValues);
     EXPECT_GT(project->ToolPathOf(*Lines()[0]).size(), 2u);  // ramped now
     EXPECT_FALSE(project->Layers->Slot(0).Used);
-    settings.SetChoice("ProjektType", 1);  // a layer project gets the layer of the hatch lines
+    settings.SetChoice(setting::ProjectType, 1);  // a layer project gets the layer of the hatch lines
     AfterHatching(*project, settings, jobValues);
     EXPECT_TRUE(project->Layers->Slot(0).Used);
     EXPECT_TRUE(project->Layers->Slot(3).Used);
@@ -326,7 +326,7 @@ TEST_F(Hatching, SavedJobIsTheJobOfEveryLineAsAFigureOfItsOwn) {
 // the line is turned round afterwards, as a figure's do.
 TEST_F(Hatching, SmoothedLineKeepsItsSegmentsWhenTurnedRound) {
     ctx.Firmware550 = true;
-    settings.SetFlag("wygladzanie", true);
+    settings.SetFlag(setting::Smoothing, true);
     jobValues.PlungePitch = 0.5;
     Load({Rect(0, 0, 400, 400)});
     ASSERT_TRUE(Hatch(1.0, 0.0));

@@ -39,7 +39,7 @@ std::vector<tfigura> SmallProject() {
 
 std::string Export(std::vector<tfigura> figures, int kind, bool allInOneLayer) {
     Settings settings;
-    settings.SetFlag("WszystkieWjednej", allInOneLayer);
+    settings.SetFlag(setting::AllInOneFigure, allInOneLayer);
     JobMachine machine;
     MemoryJobSink sink;
     JobWriter w(sink, machine, CutSettingsOf(settings));
@@ -76,8 +76,8 @@ TEST(HpglExport, DrawingUnitsOfDxfBecomePlotterUnits) {
 TEST(HpglExport, ExportedDxfProjectReadsBackAtItsTrueSize) {
     test::TempDir dir;
     Settings settings;
-    settings.SetFlag("doOutline", false);
-    settings.SetFlag("Auto_kolejnosc", false);
+    settings.SetFlag(setting::AllowForDiameter, false);
+    settings.SetFlag(setting::AutoOrder, false);
     test::MachineRig machine;
     machine.env.Lang.Language = kLangEnglish;
     test::RecordingNotifier notifier;

@@ -19,7 +19,7 @@ using Calls = std::vector<std::string>;
 
 class ProjectSave : public test::ProjectFixture {
 protected:
-    void SetUp() override { settings.SetFlag("Auto_kolejnosc", false); }
+    void SetUp() override { settings.SetFlag(setting::AutoOrder, false); }
 
     RecordingWriter w;
 };
@@ -40,13 +40,13 @@ TEST_F(ProjectSave, SingleFigureWhateverItsFlagsRangeSkipsFiguresNotToCut) {
 }
 
 TEST_F(ProjectSave, FrameLeftOutOnlyWhenAsked) {
-    settings.SetFlag("Auto_kierunek", true);
+    settings.SetFlag(setting::AutoDirection, true);
     Load({Rect(0, 0, 1000, 1000), Rect(10, 10, 20, 20), Rect(100, 100, 200, 200)});
     ASSERT_TRUE(project->HasFrame);
     project->Save("out.cnx", 0, 2, w);
     EXPECT_EQ(w.calls.size(), 5u);
     w.calls.clear();
-    settings.SetFlag("bezramki", true);
+    settings.SetFlag(setting::SkipFrame, true);
     project->Save("out.cnx", 0, 2, w);
     EXPECT_EQ(w.calls, (Calls{"open out.cnx 1", "figure 1", "figure 2", "close"}));
 }
@@ -76,11 +76,11 @@ TEST_F(ProjectSave, SelectionSaves) {
 
 TEST_F(ProjectSave, LaserLayerSettingsBeforeEveryWrittenFigure) {
     ctx.PlotParams.Laser = 1;
-    settings.SetChoice("ProjektType", 1);
-    settings.SetNumber("work_power", 60);
-    settings.SetNumber("WorkSpeed", 300);
-    settings.SetFlag("LaserMiekkiStart", true);
-    settings.SetNumber("SpoczynkowaMocLasera", 7);
+    settings.SetChoice(setting::ProjectType, 1);
+    settings.SetNumber(setting::WorkPower, 60);
+    settings.SetNumber(setting::WorkSpeed, 300);
+    settings.SetFlag(setting::LaserSoftStart, true);
+    settings.SetNumber(setting::LaserIdlePower, 7);
     Load({Rect(0, 0, 10, 10, 1), Rect(20, 0, 30, 10, 1), Rect(40, 0, 50, 10, 2)});
     TLayerRecord r = project->Layers->GetLayerList()[1];
     r.Value = 25;
@@ -94,7 +94,7 @@ TEST_F(ProjectSave, LaserLayerSettingsBeforeEveryWrittenFigure) {
 TEST_F(ProjectSave, LayerProjectChosenAfterLoadingFindsATable) {
     ctx.PlotParams.Laser = 1;
     Load({Rect(0, 0, 10, 10, 4)});
-    settings.SetChoice("ProjektType", 1);
+    settings.SetChoice(setting::ProjectType, 1);
     project->SelectedFigure = 0;
     EXPECT_TRUE(project->Save_selected("a", w));
     EXPECT_EQ(w.calls[1], "layer 500 100 0");
@@ -118,7 +118,7 @@ TEST_F(ProjectSave, WriterFailureRestoresTheCursorAndStatus) {
 // A DXF plate loaded through the program's reader, prepared and written as "out.cnx".
 TEST_F(ProjectSave, LoadedDrawingBecomesTheMachineJob) {
     const auto drawing = test::ProjectTestData("jobs") / "plate.dxf";
-    settings.SetFlag("Auto_kolejnosc", true);
+    settings.SetFlag(setting::AutoOrder, true);
     Project p(KindDxf, settings, ctx, env, jobValues, notifier);
     auto input = MakeDrawingInput(ctx, settings);
     ASSERT_EQ(p.Load(drawing.string(), *input).status, LoadStatus::Ok);

@@ -38,10 +38,10 @@ protected:
     // The text of a whole settings file with a few values of the operator's.
     static std::string OperatorSettings() {
         Settings s;
-        s.SetNumber("skala", 150);
-        s.SetNumber("srednica", 6.35);
-        s.SetNumber("Glebokosc", 4);
-        s.SetNumber("IP1", 10);
+        s.SetNumber(setting::Scale, 150);
+        s.SetNumber(setting::ToolDiameter, 6.35);
+        s.SetNumber(setting::MillingDepth, 4);
+        s.SetNumber(setting::ControllerIp1, 10);
         return SettingsFileText(s, '.');
     }
     // A fresh start of the program: settings at their defaults, the configuration read.
@@ -83,7 +83,7 @@ TEST_F(DamagedFiles, AMissingSettingsFileIsNamedAndTheDefaultsShowInTheCaption) 
     ASSERT_EQ(notifier.messages.size(), 1u) << AllMessages();
     EXPECT_TRUE(Told(TextId::SettingsFileMissing));
     EXPECT_NE(notifier.messages[0].text.find(stick.string()), std::string::npos);
-    EXPECT_EQ(settings().Number("srednica"), 3);
+    EXPECT_EQ(settings().Number(setting::ToolDiameter), 3);
     EXPECT_NE(d.Caption().find(LangText(TextId::SettingsDefaultsNote, kLangEnglish)), std::string::npos);
     EXPECT_EQ(d.Global.SettingsPath, stick.string());  // the pointer is kept for the next start
     EXPECT_EQ(test::ReadFileBytes(dir / "Quarnell.cfg"), stateBefore);
@@ -129,8 +129,8 @@ TEST_F(DamagedFiles, ADamagedSettingsFileIsReportedByLineAndLeftAsItIs) {
         EXPECT_NE(m.find(c.reported), std::string::npos) << m;
         EXPECT_TRUE(Told(TextId::SettingsKeepDefaults));
         // what read stays in force, the rest keeps its default
-        EXPECT_EQ(settings().Number("skala"), c.bytes.find("skala := 150") != std::string::npos ? 150 : 100);
-        EXPECT_EQ(settings().Number("srednica"), 3);
+        EXPECT_EQ(settings().Number(setting::Scale), c.bytes.find("skala := 150") != std::string::npos ? 150 : 100);
+        EXPECT_EQ(settings().Number(setting::ToolDiameter), 3);
         EXPECT_EQ(test::ReadFileBytes(dir / "Settings.vks"), c.bytes);
     }
     // A file cut short lists the settings after the cut as missing.
@@ -183,7 +183,7 @@ TEST_F(DamagedFiles, ASettingsFileTheOperatorMayNotReadIsReportedAndMovedAsideBe
     const auto asOperator = [&]() -> int {
         ConfigDialog& d = Start();
         if (!Told(TextId::SettingsFileUnreadable)) return 1;
-        if (settings().Number("srednica") != 3) return 2;
+        if (settings().Number(setting::ToolDiameter) != 3) return 2;
         d.Ok();
         return Told(TextId::DamagedFileKeptAs) ? 0 : 3;
     };
@@ -215,7 +215,7 @@ TEST_F(DamagedFiles, ACutStateRecordIsKeptAsideAndItsWholeFieldsAreUsed) {
     EXPECT_NE(AllMessages().find((dir / "Quarnell.cfg.bad").string()), std::string::npos);
     EXPECT_EQ(test::ReadFileBytes(dir / "Quarnell.cfg.bad"), cut);
     EXPECT_EQ(d.Global.SettingsPath, (dir / "mine.vks").string());
-    EXPECT_EQ(settings().Number("srednica"), 6.35);  // the operator's file still in force
+    EXPECT_EQ(settings().Number(setting::ToolDiameter), 6.35);  // the operator's file still in force
     EXPECT_EQ(jobValues.StartZ, 20);                 // the lost height: above the table
     // Written only at exit, with the settings path.
     EXPECT_EQ(test::ReadFileBytes(dir / "Quarnell.cfg"), cut);
