@@ -4,8 +4,9 @@
 // program reads and writes them through the typed keys of setting_keys.h; only the settings
 // files and the dialog's field table go by name (settings_by_name.h).
 // Lengths are held in millimetres and speeds in millimetres per minute, whatever unit is shown.
-// Every reader asks this object at the moment it needs a value, so a change made in the dialog
-// takes effect at the next read. Reads and writes are safe from any thread.
+// A job reads the settings it is made with once, when it begins (cut_settings.h); every other
+// reader asks this object at the moment it needs a value, so a change made in the dialog takes
+// effect at the next read. Reads and writes are safe from any thread.
 #include <atomic>
 #include <functional>
 #include <map>
