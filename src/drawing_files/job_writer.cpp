@@ -229,9 +229,10 @@ void JobWriter::OpenOutput(int fileKind, int outputKind) {
     });
 }
 
-void JobWriter::WriteLayerSettings(double speed, double power, double rest) {
+void JobWriter::WriteLayerSettings(double speed, double power) {
     Writing([&] {
         if (!IsStream()) return;
+        const double rest = settings_.LaserSoftStart ? settings_.LaserIdlePower : 0.0;
         std::string c;
         std::uint32_t timer = m_.SpeedToTimer(RoundTo<std::int32_t>(speed * TravelFactor(), "layer speed"));
         c.push_back('v');

@@ -57,8 +57,9 @@ public:
     // Starts the output of a project of `fileKind` (drawing units) as `outputKind`; writes the
     // header of a machine job and resets the stream position and the extents for every kind.
     void OpenOutput(int fileKind, int outputKind);
-    // Speed and power of the next figures of a laser layer project.
-    void WriteLayerSettings(double speed, double power, double rest);
+    // Speed and power of the next figures of a laser layer project, and the laser's idle power
+    // when it starts softly.
+    void WriteLayerSettings(double speed, double power);
     // Writes one figure (its speed profile is built and freed here).
     void WriteFigure(tfigura& figure);
     // Writes `count` figures in order, each lent with its 3-D path by `lend` for its turn: the

@@ -58,7 +58,8 @@ class FigureWriter {
 public:
     virtual ~FigureWriter() = default;
     virtual void OpenOutput(const std::string& path, int kind) = 0;
-    virtual void WriteLayerSettings(double speed, double power, double rest) = 0;
+    // Speed and power of a layer; the writer adds the rest of the job's settings.
+    virtual void WriteLayerSettings(double speed, double power) = 0;
     virtual void WriteFigure(tfigura& figure) = 0;
     // Writes `count` entries of the cutting order in order, entry k lent as a record with its 3-D
     // path by `lend` (which may run for several entries at once): the output of WriteFigure one

@@ -58,9 +58,9 @@ void JobFileWriter::OpenOutput(const std::string& path, int kind) {
     writer_->OpenOutput(kind, outputKind_);
 }
 
-void JobFileWriter::WriteLayerSettings(double speed, double power, double rest) {
+void JobFileWriter::WriteLayerSettings(double speed, double power) {
     if (!writer_) throw CoreError::io("job output is not open");
-    writer_->WriteLayerSettings(speed, power, rest);
+    writer_->WriteLayerSettings(speed, power);
 }
 
 void JobFileWriter::WriteFigure(tfigura& figure) {

@@ -21,7 +21,7 @@ public:
     ~JobFileWriter() override;
 
     void OpenOutput(const std::string& path, int kind) override;
-    void WriteLayerSettings(double speed, double power, double rest) override;
+    void WriteLayerSettings(double speed, double power) override;
     void WriteFigure(tfigura& figure) override;
     void WriteEntries(std::size_t count, const EntryLender& lend) override;
     void CloseOutput() override;

@@ -161,12 +161,11 @@ void Project::SaveRange(const std::string& name, std::int32_t first, std::int32_
     notifier_.Status(env_.Text(TextId::SavingFile) + name);
     BusyCursor busy(notifier_);
     writer.OpenOutput(name, ProjectKind);
-    const double rest = settings_.Flag(setting::LaserSoftStart) ? settings_.Number(setting::LaserIdlePower) : 0.0;
     const bool laser = ctx_.PlotParams.Laser != 0;
     const bool layered = Multilayer();
     auto layerSettings = [&](std::int32_t layer) {
         tWarstwy& layers = EnsureLayers();
-        writer.WriteLayerSettings(layers.GetSpeed(layer), layers.GetPower(layer), rest);
+        writer.WriteLayerSettings(layers.GetSpeed(layer), layers.GetPower(layer));
     };
     // The layer and cut flag of the entry at position i.
     auto layerOf = [this](std::int32_t i) { return IsLine(i) ? std::int32_t{Line(i).Layer} : Figure(i).Layer; };

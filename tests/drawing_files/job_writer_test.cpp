@@ -95,6 +95,30 @@ TEST(JobWriterTest, PowerAbove100PercentIsHeldAt255) {
     EXPECT_EQ(cmds[4].Text(), "t 3 255");
 }
 
+// A layer's speed and power, and with a soft laser start the idle power the job was started with.
+TEST(JobWriterTest, LayerSettingsAddTheIdlePowerOfASoftStart) {
+    for (const bool soft : {false, true}) {
+        Settings settings;
+        settings.SetFlag(setting::LaserSoftStart, soft);
+        settings.SetNumber(setting::LaserIdlePower, 7);
+        const CutSettings job = CutSettingsOf(settings);
+        settings.SetNumber(setting::LaserIdlePower, 50);  // changed after the job began: not used
+        JobMachine machine = test::ArmLaser();
+        MemoryJobSink sink;
+        JobWriter w(sink, machine, job);
+        w.OpenOutput(KindHpgl, OutputStream);
+        const std::size_t header = DecodeJob(sink.data, kArmLengths).size();
+        w.WriteLayerSettings(300, 60);
+        const auto cmds = DecodeJob(sink.data, kArmLengths);
+        ASSERT_EQ(cmds.size(), header + (soft ? 3 : 2)) << soft;
+        EXPECT_EQ(cmds[header].Text().substr(0, 3), "v 1");
+        EXPECT_EQ(cmds[header + 1].Text(), "t 1 153");
+        if (soft) {
+            EXPECT_EQ(cmds[header + 2].Text(), "t 3 18");  // 7 % of 255
+        }
+    }
+}
+
 TEST(JobWriterTest, MoveEncoding) {
     Settings settings;
     JobMachine machine = UnitSteps();
@@ -159,7 +183,7 @@ TEST(JobWriterTest, OtherOutputKindsGiveAnEmptyFile) {
     tfigura f;
     f.ToolPath3D = {{0, 0, 0}, {400, 0, 0}};
     w.WriteFigure(f);
-    w.WriteLayerSettings(100, 50, 5);
+    w.WriteLayerSettings(100, 50);
     w.CloseOutput();
     EXPECT_TRUE(sink.data.empty());
     EXPECT_TRUE(sink.committed);

@@ -44,7 +44,7 @@ std::string Export(std::vector<tfigura> figures, int kind, bool allInOneLayer) {
     MemoryJobSink sink;
     JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(kind, OutputHpgl);
-    w.WriteLayerSettings(500, 50, 10);  // nothing in an HPGL file
+    w.WriteLayerSettings(500, 50);  // nothing in an HPGL file
     for (auto& f : figures) w.WriteFigure(f);
     w.CloseOutput();
     return sink.data;

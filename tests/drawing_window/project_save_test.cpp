@@ -79,8 +79,6 @@ TEST_F(ProjectSave, LaserLayerSettingsBeforeEveryWrittenFigure) {
     settings.SetChoice(setting::ProjectType, 1);
     settings.SetNumber(setting::WorkPower, 60);
     settings.SetNumber(setting::WorkSpeed, 300);
-    settings.SetFlag(setting::LaserSoftStart, true);
-    settings.SetNumber(setting::LaserIdlePower, 7);
     Load({Rect(0, 0, 10, 10, 1), Rect(20, 0, 30, 10, 1), Rect(40, 0, 50, 10, 2)});
     TLayerRecord r = project->Layers->GetLayerList()[1];
     r.Value = 25;
@@ -88,7 +86,7 @@ TEST_F(ProjectSave, LaserLayerSettingsBeforeEveryWrittenFigure) {
     project->Layers->SetLayer(2, r);
     project->Figure(1).ToCut = false;
     project->Save("out.cnx", 0, 2, w);
-    EXPECT_EQ(w.calls, (Calls{"open out.cnx 1", "layer 300 60 7", "figure 0", "layer 900 25 7", "figure 2", "close"}));
+    EXPECT_EQ(w.calls, (Calls{"open out.cnx 1", "layer 300 60", "figure 0", "layer 900 25", "figure 2", "close"}));
 }
 
 TEST_F(ProjectSave, LayerProjectChosenAfterLoadingFindsATable) {
@@ -97,7 +95,7 @@ TEST_F(ProjectSave, LayerProjectChosenAfterLoadingFindsATable) {
     settings.SetChoice(setting::ProjectType, 1);
     project->SelectedFigure = 0;
     EXPECT_TRUE(project->Save_selected("a", w));
-    EXPECT_EQ(w.calls[1], "layer 500 100 0");
+    EXPECT_EQ(w.calls[1], "layer 500 100");
 }
 
 TEST_F(ProjectSave, GcodeFiguresAreAllWritten) {
