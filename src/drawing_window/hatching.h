@@ -13,6 +13,7 @@
 #include "model/figure.h"
 #include "model/geometry_types.h"
 #include "model/hatch_options.h"
+#include "settings/cut_settings.h"
 
 namespace vellisk {
 
@@ -48,6 +49,7 @@ bool ComparePoints(const HatchCrossing& a, const HatchCrossing& b);
 
 class Kreskowanie {
 public:
+    // The settings (tool diameter, depth, frame) are read here, once for the hatching.
     Kreskowanie(Project& project, const Settings& settings, const ProgramEnvironment& env, JobValues& job,
                 Notifier& notifier);
     ~Kreskowanie();
@@ -93,7 +95,7 @@ private:
     HatchLine MakeHatchLine(const HatchSegment& segment, std::int32_t index) const;
 
     Project& project_;
-    const Settings& settings_;
+    const CutSettings settings_;
     const ProgramEnvironment& env_;
     JobValues& job_;
     Notifier& notifier_;
