@@ -1,8 +1,10 @@
 #pragma once
 // The settings one job is made with, read once when the job's road begins and handed along it:
-// START reads them and hands them to the tool-path preparation and the job writer, a load or a
-// re-preparation reads them for its preparation, a save for its writer. The fields carry the
-// names of their keys (setting_keys.def); the list is cut_settings.def.
+// START (and the selected figure's job) reads them and hands them to the tool-path preparation
+// and the job writer, the bitmap burn to its thread; a load or a re-preparation reads them for
+// its preparation, the hatching for its lines, a save for its writer. A change made meanwhile
+// counts from the next road on. The fields carry the names of their keys (setting_keys.def);
+// the list is cut_settings.def.
 #include <utility>
 
 #include "settings/settings.h"
