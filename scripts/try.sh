@@ -2,9 +2,10 @@
 # Tries the program without a machine: builds it if needed, starts the simulated controller on
 # free loopback ports, makes a fresh program folder with the machine's address, its model and the
 # LAN connection set, and starts the program there with the given drawings (default: one of the
-# shared drawings, else a small drawing of its own). When the program ends, the simulator is
-# stopped and the script says where the job the machine received was written and whether it
-# equals the program's "out.cnx".
+# shared drawings, else a small drawing of its own). A bitmap (.bmp) puts a laser machine there
+# instead, to burn it. When the program ends, the simulator is stopped and the script says where
+# the job the machine received was written and whether it equals the program's "out.cnx", and
+# how many raster lines a burn sent (the burned picture is written as burned.pgm).
 #
 #   bash scripts/try.sh [drawing...]
 #
@@ -58,15 +59,23 @@ if [ ${#drawings[@]} -eq 0 ]; then
   fi
 fi
 
+# A laser machine for a bitmap, else a milling machine.
+model=PRV
+for d in "${drawings[@]}"; do
+  case ${d,,} in *.bmp) model=HYG64 ;; esac
+done
+
 # The machine at 127.0.0.1 (one number a line), its model, and "LAN connection (ethernet)"
 # ticked in a whole settings file (every other setting at its default), the one the program reads
 # at start.
 printf '127\r\n  0\r\n  0\r\n  1\r\n' > "$dir/DADudavu.txt"
-printf 'PRV' > "$dir/typ.txt"
+printf '%s' "$model" > "$dir/typ.txt"
 "$jobfile" settings "$dir/Settings.vks" cbEthernetConnection=1
 
 received=$dir/received.cnx
-"$sim" --port 0 --identity-port 0 --model PRV --job-out "$received" > "$dir/controller-sim.log" 2>&1 &
+burned=$dir/burned.pgm
+"$sim" --port 0 --identity-port 0 --model "$model" --job-out "$received" --burn-out "$burned" \
+  > "$dir/controller-sim.log" 2>&1 &
 sim_pid=$!
 stop_sim() {
   if [ -n "${sim_pid:-}" ]; then
@@ -92,7 +101,7 @@ if [ -z "$ports" ]; then
   exit 1
 fi
 read -r command_port identity_port <<< "$ports"
-echo "Simulated controller (model PRV) on 127.0.0.1, ports $command_port and $identity_port"
+echo "Simulated controller (model $model) on 127.0.0.1, ports $command_port and $identity_port"
 echo "Program folder: $dir"
 
 status=0
@@ -101,8 +110,12 @@ VELLISK_PROGRAM_DIR=$dir VELLISK_COMMAND_PORT=$command_port VELLISK_IDENTITY_POR
 stop_sim
 tail -n 1 "$dir/controller-sim.log"
 
+lines=$(sed -n 's/.*, \([0-9]*\) burned lines$/\1/p' "$dir/controller-sim.log" | tail -n 1)
+if [ "${lines:-0}" -gt 0 ]; then
+  echo "The machine burned $lines raster lines; the picture as burned (laser powers) is in $burned"
+fi
 if [ ! -s "$received" ]; then
-  echo "No job reached the machine; $received is empty"
+  [ "${lines:-0}" -gt 0 ] || echo "No job reached the machine; $received is empty"
 elif cmp -s "$received" "$dir/out.cnx"; then
   echo "The job the machine received is in $received; it equals out.cnx ($dir/out.cnx)"
 else

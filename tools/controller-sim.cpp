@@ -3,15 +3,18 @@
 // status record on "SX") and the identity port ("HTTP" answered with the maker, the model and
 // the production date), with the chosen model and work area. The job commands it receives can
 // be written to a file (the first job only, from its first command to its end packet, without
-// the start command), which then equals the program's "out.cnx" for a whole job.
+// the start command), which then equals the program's "out.cnx" for a whole job. A bitmap burn's
+// raster lines (the pixel packets each "SBD" announces) make up the burned picture, which can be
+// written as a grey image of the laser powers when the simulator ends.
 //
 //   controller-sim [--port 9999] [--identity-port 8080] [--model PRV] [--area 600x400x100]
-//                  [--date 20240115] [--base 50x50] [--job-out FILE] [--buffer N --drain N]
-//                  [--verbose]
+//                  [--date 20240115] [--base 50x50] [--job-out FILE] [--burn-out FILE.pgm]
+//                  [--buffer N --drain N] [--runs N] [--verbose]
 //
 // Port 0 takes a free port; the first line printed names the ports listened on. Put
 // 127 / 0 / 0 / 1 into "DADudavu.txt" in the program's folder and start the program with
 // VELLISK_COMMAND_PORT and VELLISK_IDENTITY_PORT set to the two ports (scripts/try.sh does it all).
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "machine_link/machine_context.h"
 #include "model/program_environment.h"
@@ -30,8 +34,8 @@ namespace {
 
 void Usage() {
     std::cerr << "usage: controller-sim [--port N] [--identity-port N] [--model TEXT] [--area XxYxZ]\n"
-                 "                      [--date YYYYMMDD] [--base XxY] [--job-out FILE] [--buffer N] [--drain N]\n"
-                 "                      [--verbose]\n";
+                 "                      [--date YYYYMMDD] [--base XxY] [--job-out FILE] [--burn-out FILE.pgm]\n"
+                 "                      [--buffer N] [--drain N] [--runs N] [--verbose]\n";
 }
 
 bool ParseArea(const std::string& s, std::array<std::int32_t, 3>* out) {
@@ -57,6 +61,21 @@ std::string Printable(std::string_view c) {
     return out;
 }
 
+// The burned picture as a binary PGM: one row per raster line, the first line (the bottom of the
+// picture) last, each pixel the laser power byte it was burned with.
+bool WriteBurnedPicture(const std::string& path, const std::vector<std::string>& lines) {
+    std::size_t width = 0;
+    for (const auto& l : lines) width = std::max(width, l.size());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "P5\n" << width << " " << lines.size() << "\n255\n";
+    for (auto l = lines.rbegin(); l != lines.rend(); ++l) {
+        std::string row = *l;
+        row.resize(width, '\0');
+        out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+    return static_cast<bool>(out);
+}
+
 // A port number, or -1 when the text is not a whole number.
 int ParsePort(const std::string& s) {
     char* end = nullptr;
@@ -69,7 +88,7 @@ int ParsePort(const std::string& s) {
 int main(int argc, char** argv) {
     using namespace vellisk::sim;
     int commandPort = 9999, identityPort = 8080;
-    std::string jobOut;
+    std::string jobOut, burnOut;
     bool verbose = false;
     double baseXmm = 50, baseYmm = 50;
     auto model = std::make_unique<ControllerModel>();
@@ -105,10 +124,14 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--job-out")
             jobOut = next();
+        else if (a == "--burn-out")
+            burnOut = next();
         else if (a == "--buffer")
             model->bufferCapacity = model->bufferSize = std::strtoul(next().c_str(), nullptr, 10);
         else if (a == "--drain")
             model->drainPerStatusRead = std::strtoul(next().c_str(), nullptr, 10);
+        else if (a == "--runs")
+            model->runningReadsAfterStart = static_cast<int>(std::strtol(next().c_str(), nullptr, 10));
         else if (a == "--verbose")
             verbose = true;
         else {
@@ -153,9 +176,10 @@ int main(int argc, char** argv) {
     const auto receive = hooks.Command;
     StreamedJobFollower streamed;  // the first job, as it arrives
     hooks.Command = [&](std::string_view c) {
+        const bool pixels = m.TakesPixelPacket(c);
         receive(c);
-        if (verbose) std::cout << Printable(c) << "\n" << std::flush;
-        if (job.is_open() && streamed.Take(c)) {
+        if (verbose) std::cout << (pixels ? "pixels " : "") << Printable(c) << "\n" << std::flush;
+        if (job.is_open() && !pixels && streamed.Take(c)) {
             job.write(c.data(), static_cast<std::streamsize>(c.size()));
             job.flush();
         }
@@ -175,8 +199,10 @@ int main(int argc, char** argv) {
     sigwait(&stopSignals, &sig);
     {
         auto lock = server->Lock();
-        std::cout << "controller-sim: " << m.log.size() << " commands, " << m.job.size() << " job commands"
-                  << std::endl;
+        std::cout << "controller-sim: " << m.log.size() << " commands, " << m.job.size() << " job commands, "
+                  << m.burnLines.size() << " burned lines" << std::endl;
+        if (!burnOut.empty() && !WriteBurnedPicture(burnOut, m.burnLines))
+            std::cerr << "controller-sim: cannot write " << burnOut << "\n";
     }
     server.reset();
     return 0;

@@ -15,6 +15,7 @@
 #include "model/numeric.h"
 #include "platform/notifier.h"
 #include "platform/scoped_flag.h"
+#include "settings/config_dialog.h"
 #include "settings/cut_settings.h"
 #include "settings/settings.h"
 
@@ -160,6 +161,15 @@ bool JobControl::FlyingStartChecks(double d) {
     return true;
 }
 
+void JobControl::KeepStartZWithinAxis() {
+    if (StartZWithinAxis(ctx_, job_.StartZ)) return;
+    const double z = job_.StartZ;
+    job_.StartZ = DefaultStartZ(ctx_);
+    notifier_.Message(env_.Text(TextId::StartZBeyondMachineZ) + "\n" + ShortestNumber(z) + " mm\n" +
+                          env_.Text(TextId::MachineZAxis) + " " + ShortestNumber(ctx_.WorkAreaZ) + " mm",
+                      MessageKind::Error, Buttons::Ok, "");
+}
+
 void JobControl::Start1Click() {
     Run([this] { StartJob(); });
 }
@@ -177,6 +187,7 @@ void JobControl::StartJob() {
     if (!LinkFreeForGui(State())) return;
     JobDrawing* drawing = host_.ActiveDrawing();
     if (!drawing || !HasFigures(*drawing) || !LinkCheck()) return;
+    KeepStartZWithinAxis();
     const tplotparams& pp = ctx_.PlotParams;
     const int kind = drawing->Kind();
     const CutSettings js = CutSettingsOf(settings_);
@@ -219,6 +230,7 @@ void JobControl::StartJob() {
     const int outputKind = kind == KindGcode ? 5 : 4;
     if (kind != KindGcode && !job_.HatchingDone) drawing->AddOutline(js);
     if (!drawing->Save(JobFile(), 0, drawing->FigureCount() - 1, outputKind, js)) return;
+    jobForOtherModel_ = false;
     if (pp.Laser && js.FlyingStart && !FlyingStartChecks(d)) return;
     if (!ctx_.ArmLink && !transfer_.CheckSize(JobFile())) return;
     if (!JobFileReadyToStream(JobFile(), ctx_, env_, notifier_)) return;
@@ -243,8 +255,15 @@ void JobControl::Powtrz1Click() {
     Run([this] {
         if (!LinkFreeForGui(State())) return;
         if (!ctx_.ArmLink) {
+            KeepStartZWithinAxis();
             // The job held in the controller's memory runs again (its own checks and messages).
             transfer_.Repeat(host_.OpenFileName());
+            return;
+        }
+        // A job made for the machine model before this one is not sent to this one.
+        if (jobForOtherModel_) {
+            notifier_.Message(env_.Text(TextId::JobForOtherModel), MessageKind::Error, Buttons::Ok,
+                              host_.OpenFileName());
             return;
         }
         // An empty job or one cut short is refused before the machine is told anything.
@@ -252,6 +271,7 @@ void JobControl::Powtrz1Click() {
         // The newer controller does not answer: nothing is sent (the status read of a missing
         // USB machine reads zeros).
         if (!layer_.ReadStatus()) return;
+        KeepStartZWithinAxis();
         layer_.SendCommand(TravelSpeedCommand(settings_.Number(setting::TravelSpeed)));
         // The job streams again wherever the go-to ended, unless STOP ended it.
         if (layer_.MoveToPoint(0, 0, job_.StartZ).kind == MoveResult::Stopped) return;
@@ -264,10 +284,12 @@ void JobControl::Powtrz1Click() {
 void JobControl::Wstrzymaj1Click() {
     Run([this] {
         BusyCursor cursor(notifier_);
-        if (ctx_.BurnRunning)
+        if (ctx_.BurnRunning) {
             ctx_.BurnStopRequested = true;  // the burn pauses after its line
-        else
+        } else {
+            KeepStartZWithinAxis();  // the tool is lifted to it over the held point
             panel_.Hold();
+        }
     });
 }
 
@@ -280,6 +302,7 @@ void JobControl::Kontynuacja1Click() {
             burn_->Resume();
             return;
         }
+        KeepStartZWithinAxis();
         BusyCursor cursor(notifier_);
         panel_.Continue();
     });
@@ -302,6 +325,7 @@ void JobControl::Selected(bool fromSelected) {
                           host_.OpenFileName());
         return;
     }
+    KeepStartZWithinAxis();
     if (ctx_.ArmLink && streamer_.Streaming()) streamer_.stop();
     const CutSettings js = CutSettingsOf(settings_);
     const std::string speed = TravelSpeedCommand(js.TravelSpeed);
@@ -313,6 +337,7 @@ void JobControl::Selected(bool fromSelected) {
 
     drawing->AddOutline(js);
     if (!(fromSelected ? drawing->SaveFromSelected(JobFile(), js) : drawing->SaveSelected(JobFile(), js))) return;
+    jobForOtherModel_ = false;
     if (!JobFileReadyToStream(JobFile(), ctx_, env_, notifier_)) return;
 
     BusyCursor cursor(notifier_);
@@ -361,8 +386,8 @@ void JobControl::BurnChecked(JobDrawing& drawing, const CutSettings& js) {
     auto burn = std::make_unique<tBMPThread>(ctx_, env_, layer_, &panel_);
     burn->SetDispatcher(dispatcher_);
     burn->Child = picture;
-    job_.BmpPixelWidth = picture->Width;
-    job_.BmpPixelHeight = picture->Height;
+    job_.BmpWidthPixels = picture->Width;
+    job_.BmpHeightPixels = picture->Height;
     burn->HeightMm = height;
     burn->WidthMm = width;
     burn->Pitch = js.BurnPitch;

@@ -71,6 +71,9 @@ public:
     void Tnijwybran1Click();            // cut the selected figure
     void Startodwybranej1Click();       // start from the selected figure
     void WypalBMP1Click();              // the bitmap burn (reached through START)
+    // Another machine model answered: Repeat refuses the job file until START or a
+    // selected-figure command writes it anew for the model now in force.
+    void MachineModelChanged() override { jobForOtherModel_ = true; }
 
     // --- the burn's thread ---
     // The drawing window of `drawing` closes: its burn is ended and its thread joined.
@@ -81,6 +84,8 @@ public:
     JobState State() const override;
     // No job command runs and the state leaves the link to the GUI thread.
     bool GuiMayUseLink() const override;
+    // A job command runs (it may be waiting for the machine inside it).
+    bool CommandRunning() const { return inCommand_; }
     tBMPThread* BurnThread() const { return burn_.get(); }
 
     std::filesystem::path JobFile() const;
@@ -105,6 +110,9 @@ private:
     bool HasFigures(const JobDrawing& drawing);
     bool WorkAreaChecks(double sx, double sy, double d, double p);
     bool FlyingStartChecks(double d);
+    // The start height against the machine's Z axis (reported by the machine, else the built-in
+    // one), before a move that uses it: one beyond it is told and replaced by the default.
+    void KeepStartZWithinAxis();
 
     MachineContext& ctx_;
     const ProgramEnvironment& env_;
@@ -119,6 +127,7 @@ private:
     GuiDispatcher* dispatcher_;
     bool inCommand_ = false;
     bool transferRunning_ = false;  // the parallel-port transfer runs (modal)
+    bool jobForOtherModel_ = false;  // "out.cnx" was made for a model no longer in force
     std::unique_ptr<tBMPThread> burn_;
     const JobDrawing* burnDrawing_ = nullptr;
 };

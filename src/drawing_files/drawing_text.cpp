@@ -1,5 +1,8 @@
 #include "drawing_files/drawing_text.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -7,6 +10,7 @@
 #include <cstring>
 
 #include "model/core_error.h"
+#include "platform/whole_file.h"
 #include "settings/number_text.h"
 
 namespace vellisk {
@@ -14,27 +18,54 @@ namespace vellisk {
 DrawingText::DrawingText(std::string bytes) : buf_(std::move(bytes)) {
     end_ = buf_.size();
     size_ = buf_.size();
+    FindBlankRunInMemory();
+}
+
+void DrawingText::SetBounds(std::size_t line, std::size_t blank) {
+    if (line > 0) maxLine_ = line;
+    if (blank > 0) maxBlank_ = blank;
+    if (!file_) {
+        end_ = buf_.size();
+        blankRunAhead_ = false;
+        FindBlankRunInMemory();
+    }
+}
+
+void DrawingText::FindBlankRunInMemory() {
+    std::size_t run = 0;
+    for (std::size_t i = pos_; i < end_; ++i) {
+        if (static_cast<unsigned char>(buf_[i]) > 0x20) {
+            run = 0;
+        } else if (++run > maxBlank_) {
+            end_ = i + 1 - run;
+            seen_ = end_;
+            blankRunAhead_ = true;
+            return;
+        }
+    }
 }
 
 int DrawingText::Open(const std::filesystem::path& path, std::string* message, std::size_t chunk) {
     Close();
-    std::error_code dirError;
-    if (std::filesystem::is_directory(path, dirError)) {
-        if (message) *message = "Cannot open the file : " + path.string() + " (a folder)";
-        return EISDIR;
+    std::string why;
+    const int fd = OpenRegularFile(path, &why);
+    if (fd < 0) {
+        const int code = errno != 0 ? errno : EIO;
+        if (message) *message = "Cannot open the file : " + why;
+        return code;
     }
-    errno = 0;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    struct stat st {};
+    size_ = ::fstat(fd, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    std::FILE* f = ::fdopen(fd, "rb");
     if (!f) {
-        int code = errno != 0 ? errno : EIO;
+        const int code = errno != 0 ? errno : EIO;
+        ::close(fd);
         if (message) *message = "Cannot open the file : " + path.string() + " (" + std::strerror(code) + ")";
+        size_ = 0;
         return code;
     }
     file_.reset(f);
     path_ = path.string();
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    size_ = ec ? 0 : static_cast<std::size_t>(size);
     chunk_ = chunk > 0 ? chunk : kChunk;
     buf_.assign(chunk_, '\0');
     return 0;
@@ -51,16 +82,22 @@ void DrawingText::Close() {
     file_.reset();
     buf_.clear();
     buf_.shrink_to_fit();
-    pos_ = end_ = size_ = 0;
+    pos_ = end_ = size_ = fetched_ = 0;
+    base_ = seen_ = 0;
+    blankRunAhead_ = false;
     lineNumber_ = 0;
     terminated_ = false;
 }
 
 bool DrawingText::Fill() {
-    if (!file_) return false;
+    if (!file_) {
+        if (blankRunAhead_) FailBlankRun();
+        return false;
+    }
     if (pos_ > 0) {
         std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
         end_ -= pos_;
+        base_ += pos_;
         pos_ = 0;
     }
     // Always a whole chunk, so that chunk ends fall on fixed places of the file; the buffer
@@ -72,8 +109,35 @@ bool DrawingText::Fill() {
         file_.reset();  // the end: nothing more to read
         return false;
     }
+    const std::size_t from = end_;
     end_ += got;
+    fetched_ += got;
+    CheckBlankRun(from);
     return true;
+}
+
+void DrawingText::CheckBlankRun(std::size_t from) {
+    for (std::size_t i = end_; i > from; --i) {
+        if (static_cast<unsigned char>(buf_[i - 1]) > 0x20) {
+            seen_ = base_ + i;
+            return;
+        }
+    }
+    if (base_ + end_ - seen_ > maxBlank_) {
+        file_.reset();
+        blankRunAhead_ = true;  // and so for every later read
+        FailBlankRun();
+    }
+}
+
+void DrawingText::FailBlankRun() const {
+    throw CoreError::conversion("byte " + std::to_string(seen_) + ": more than " + std::to_string(maxBlank_) +
+                                " bytes without a character (binary zeros or padding); the rest of the file is not read");
+}
+
+void DrawingText::FailLineTooLong() const {
+    throw CoreError::conversion("byte " + std::to_string(base_ + pos_) + ": a line longer than " +
+                                std::to_string(maxLine_) + " bytes; the rest of the file is not read");
 }
 
 bool DrawingText::ReadLine(std::string_view& line) {
@@ -88,6 +152,7 @@ bool DrawingText::ReadLine(std::string_view& line) {
         const char* data = buf_.data() + pos_;
         std::size_t n = end_ - pos_;
         while (i < n && data[i] != '\n' && data[i] != '\r') ++i;
+        if (i > maxLine_) FailLineTooLong();
         if (i < n || !Fill()) break;
     }
     std::size_t n = end_ - pos_;

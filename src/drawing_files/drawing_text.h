@@ -54,9 +54,24 @@ public:
     std::int64_t LineNumber() const { return lineNumber_; }
     // Size of the whole text in bytes (of the file when it is read in chunks).
     std::size_t Size() const { return size_; }
+    // Bytes taken from the file so far (the whole text when it is held in memory): how far a
+    // long read has come.
+    std::size_t Fetched() const { return file_ || fetched_ > 0 ? fetched_ : size_; }
+    // Offset in the text of the next byte to read.
+    std::uint64_t Offset() const { return base_ + pos_; }
+
+    // The bounds of what a drawing's text may hold, so that the tail of a broken copy (binary
+    // zeros) or a device's endless bytes end the read instead of filling the memory: a line
+    // longer than `line` bytes, or a run of more than `blank` bytes without a single character
+    // above the blank (zeros, blanks, line ends), ends it with the format error "byte <offset>:
+    // ...", the offset where the line or the run begins. 0 keeps a bound as it is.
+    void SetBounds(std::size_t line, std::size_t blank);
 
     // Bytes read in one chunk from a file.
     static constexpr std::size_t kChunk = 256 * 1024;
+    // The longest line of a drawing, and the longest run without a character in it.
+    static constexpr std::size_t kMaxLine = 1024 * 1024;
+    static constexpr std::size_t kMaxBlankRun = 1024 * 1024;
 
 private:
     struct FileCloser {
@@ -65,6 +80,14 @@ private:
     // Moves the unread bytes to the front and reads the next chunk behind them (growing the
     // buffer when a single line fills it). False when nothing more could be read.
     bool Fill();
+    // Notes the last character above the blank among the bytes [from, end_) just taken in, and
+    // fails when the bytes since the last one are more than the bound.
+    void CheckBlankRun(std::size_t from);
+    [[noreturn]] void FailLineTooLong() const;
+    [[noreturn]] void FailBlankRun() const;
+    // For a text held in memory: where its first run of blank bytes longer than the bound
+    // begins; the text ends there (the reader then meets the failure instead of the end).
+    void FindBlankRunInMemory();
 
     std::unique_ptr<std::FILE, FileCloser> file_;
     std::string path_;
@@ -72,7 +95,13 @@ private:
     std::size_t pos_ = 0;  // next byte to read in buf_
     std::size_t end_ = 0;  // bytes held in buf_
     std::size_t size_ = 0;
+    std::size_t fetched_ = 0;
     std::size_t chunk_ = kChunk;  // bytes asked of the file at a time
+    std::uint64_t base_ = 0;      // offset in the text of buf_[0]
+    std::uint64_t seen_ = 0;      // offset just past the last character above the blank taken in
+    std::size_t maxLine_ = kMaxLine;
+    std::size_t maxBlank_ = kMaxBlankRun;
+    bool blankRunAhead_ = false;  // held in memory: the text was cut at a run of blank bytes
     std::int64_t lineNumber_ = 0;
     bool terminated_ = false;
 };

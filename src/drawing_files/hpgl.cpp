@@ -1,5 +1,6 @@
 #include "drawing_files/hpgl.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <charconv>
@@ -76,6 +77,7 @@ int Thpgl::OpenInput(const std::filesystem::path& path, std::int32_t kind, const
         EndOfFile = true;
         return rc == kFileInUse ? kOpenFailed : rc;  // never mistaken for "used by another program"
     }
+    text_.SetBounds(settings.maxLineBytes, settings.maxBlankBytes);
     try {
         StartReaders();
     } catch (const std::exception& e) {
@@ -90,6 +92,7 @@ int Thpgl::OpenInput(const std::filesystem::path& path, std::int32_t kind, const
 void Thpgl::OpenText(std::string bytes, std::int32_t kind, const DrawingReaderSettings& settings) {
     Reset(kind, settings);
     text_ = DrawingText(std::move(bytes));
+    text_.SetBounds(settings.maxLineBytes, settings.maxBlankBytes);
     StartReaders();
 }
 
@@ -135,6 +138,11 @@ void Thpgl::CloseInput() {
 void Thpgl::ClearPens() { PenTable.fill(TPenEntry{}); }
 
 std::int64_t Thpgl::LineNumber() const { return FileKind == KindHpgl ? hpglLine_ : text_.LineNumber(); }
+
+double Thpgl::FractionRead() const {
+    const std::size_t size = text_.Size();
+    return size > 0 ? std::min(1.0, static_cast<double>(text_.Fetched()) / static_cast<double>(size)) : 0.0;
+}
 
 std::vector<std::string> Thpgl::Warnings() const { return dxf_ ? dxf_->Warnings : closedWarnings_; }
 

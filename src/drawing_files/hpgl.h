@@ -34,6 +34,8 @@ struct DrawingReaderSettings {
     GcodeLimits gcode;           // G-code: the machine's feed and power ranges
     std::size_t chunkBytes = 0;  // bytes read from the file at a time; 0 the usual chunk
     double pointBudget = 0.0;    // points the whole load may produce; 0 the usual budget
+    std::size_t maxLineBytes = 0;   // the longest line; 0 the usual bound (DrawingText::SetBounds)
+    std::size_t maxBlankBytes = 0;  // the longest run without a character; 0 the usual bound
 };
 
 // One pen of the HPGL pen table.
@@ -82,6 +84,8 @@ public:
     const std::string& OpenError() const { return openError_; }
     // Number of the line in hand (from 1), for messages.
     std::int64_t LineNumber() const;
+    // How much of the file has been read, 0 to 1 (0 for an empty file).
+    double FractionRead() const;
     // Entities the DXF reader left out, with the reason.
     std::vector<std::string> Warnings() const;
     // G-code: the laser power the program asked for (0 for other kinds; kept when closed).

@@ -44,7 +44,6 @@ public:
     void Commit() override;
 
     const std::filesystem::path& Target() const { return target_; }
-    const std::filesystem::path& TemporaryPath() const { return temp_; }
 
 private:
     void Flush();

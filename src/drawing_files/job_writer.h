@@ -80,7 +80,6 @@ public:
     const JobExtents& Extents() const { return extents_; }
     const tpunkt& JobExtentMin() const { return extents_.Min; }
     const tpunkt& JobExtentMax() const { return extents_.Max; }
-    int OutputKind() const { return outputKind_; }
     int FileKind() const { return fileKind_; }
 
 private:

@@ -105,9 +105,7 @@ public:
 
     // --- selection ---
     std::int32_t SelectedFigure() const { return project_->SelectedFigure; }
-    bool FigureToCutEnabled() const { return figureToCutEnabled_; }
     const std::string& WindowStatus() const { return status_; }
-    PixelRect SelectionRect() const { return selectionRect_; }
 
     // --- simulation ---
     bool LeaveOutFrame() const;

@@ -378,8 +378,28 @@ tWarstwy& Project::EnsureLayers() {
     return *Layers;
 }
 
+namespace {
+
+// The operator stopped the load (not an error of the file).
+struct LoadStoppedByOperator {};
+
+}  // namespace
+
 LoadResult Project::Load(const std::string& name, DrawingInput& input) {
     LoadResult result;
+    auto checkpoint = [this](double fraction) {
+        if (LoadProgress && !LoadProgress(fraction)) throw LoadStoppedByOperator{};
+    };
+    auto stopped = [&] {
+        index_.reset();
+        try {
+            input.CloseInput();
+        } catch (...) {}
+        Clear();
+        notifier_.Status("");
+        result.status = LoadStatus::Stopped;
+        return result;
+    };
     Clear();
     notifier_.Status(env_.Text(TextId::OpeningFile) + name);
     BusyCursor busy(notifier_);
@@ -404,6 +424,7 @@ LoadResult Project::Load(const std::string& name, DrawingInput& input) {
             input.ReadFigure(*f);
             ++result.figuresRead;
             WindowText(figuresText + std::to_string(result.figuresRead));
+            checkpoint(input.FractionRead());
             if (ProjectKind == KindGcode) {
                 KeepFigure(std::move(f));
                 continue;
@@ -444,6 +465,8 @@ LoadResult Project::Load(const std::string& name, DrawingInput& input) {
         result.warnings = input.Warnings();
         GcodePower = input.GcodePower();
         input.CloseInput();
+    } catch (const LoadStoppedByOperator&) {
+        return stopped();
     } catch (const std::exception& e) {
         index_.reset();
         const std::string where = input.Where();
@@ -505,12 +528,17 @@ LoadResult Project::Load(const std::string& name, DrawingInput& input) {
             // wrong side.
             frameRule_ = settings_.Flag(setting::AutoDirection) ||
                          (settings_.Flag(setting::AutoOrder) && settings_.Choice(setting::FigureOrder) != 0);
+            checkpoint(1.0);
             co_w_czym();
+            checkpoint(1.0);
             ustal_dist();
             JakiKierunek(-1);
             if (settings_.Flag(setting::AutoDirection)) UstawKierunek();
+            checkpoint(1.0);
             if (settings_.Flag(setting::AutoOrder)) UstawKolejnosc();
+            checkpoint(1.0);
             AddOutline();
+            checkpoint(1.0);
         }
         HasFrame = false;
         const std::int32_t frame = FrameIndex();
@@ -518,6 +546,8 @@ LoadResult Project::Load(const std::string& name, DrawingInput& input) {
             Figures[static_cast<std::size_t>(i)]->FrameFigure = i == frame;
             if (i == frame) HasFrame = true;
         }
+    } catch (const LoadStoppedByOperator&) {
+        return stopped();
     } catch (const std::exception& e) {
         Clear();
         result.status = LoadStatus::ReaderError;

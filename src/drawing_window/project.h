@@ -45,6 +45,8 @@ public:
     virtual std::vector<std::string> Warnings() const { return {}; }
     // The laser power a G-code program asked for (its writer needs it again).
     virtual double GcodePower() const { return 0.0; }
+    // How much of the file has been read, 0 to 1.
+    virtual double FractionRead() const { return 0.0; }
 };
 
 // The program's reader for every kind of drawing.
@@ -75,6 +77,7 @@ enum class LoadStatus {
     FileLocked,  // another program holds the file
     CannotOpen,
     ReaderError,  // the file could not be read to its end; nothing is kept
+    Stopped,      // the operator stopped the load; nothing is kept, nothing shown
 };
 
 struct LoadResult {
@@ -125,6 +128,10 @@ public:
     double OrderSplitY = 0.0;
     // The window's own status bar (the figure count); the notifier's status is the main frame's.
     std::function<void(const std::string&)> WindowStatus;
+    // Called while a drawing loads, after each figure read (with the part of the file read, 0
+    // to 1) and between the steps that follow reading (with 1): false stops the load, which
+    // then keeps nothing. Unset: the load runs to its end.
+    std::function<bool(double fraction)> LoadProgress;
 
     // Every figure record (hatch lines have none), in cutting order.
     std::vector<tfigura*> FigurePointers() const;
@@ -200,8 +207,8 @@ public:
     int CompareNestedOrder(const tfigura& a, const tfigura& b) const;
 
     // --- tool paths ---
-    // Cutting, polishing and 3-D paths and the totals; the job's start height goes to the
-    // machine context.
+    // Cutting, polishing and 3-D paths and the totals; the paths start at the job's start
+    // height as the job values hold it.
     void AddOutline();
     // Direction, order and tool paths again after a change of settings or layers.
     void PrzeliczPoWaznejZmianie();

@@ -76,8 +76,8 @@ bool RasterProject::LoadBMP(const std::string& name, RasterPicture picture, Sett
     }
     ProjectWidth = settings.Number(setting::PictureWidth);
     ProjectHeight = settings.Number(setting::PictureHeight);
-    job.BmpPixelHeight = picture.Height;
-    job.BmpPixelWidth = picture.Width;
+    job.BmpHeightPixels = picture.Height;
+    job.BmpWidthPixels = picture.Width;
     Picture = std::move(picture);
     return true;
 }

@@ -14,8 +14,9 @@ constexpr std::size_t kModelOffset = 21;
 constexpr std::size_t kDateOffset = 42;
 constexpr std::size_t kIdentityFieldLength = 8;
 
-// The echo a command should get: its first letter in upper case (ASCII letters only; the first
-// byte of a pixel packet is binary and stays as it is).
+// The echo a command should get: its first byte in upper case when it is an ASCII lower-case
+// letter, any other byte as it is; a pixel packet is no exception (a power byte 0x61..0x7A comes
+// back as 0x41..0x5A).
 std::string ExpectedEcho(std::string_view command) {
     std::string e(command);
     if (!e.empty() && e[0] >= 'a' && e[0] <= 'z') e[0] = static_cast<char>(e[0] - 'a' + 'A');

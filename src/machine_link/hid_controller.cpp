@@ -80,7 +80,6 @@ void TJvHidDevice::Unplug() {
         OnUnplug = nullptr;
         handler(*this);
     }
-    if (controller_.onDeviceUnplug_) controller_.onDeviceUnplug_(*this);
 }
 
 // ---- controller ----

@@ -95,7 +95,6 @@ class TJvHidDeviceController {
 public:
     using TDeviceChangeEvent = std::function<void(TJvHidDeviceController&)>;
     using TEnumerateEvent = std::function<bool(TJvHidDevice& device, int index)>;
-    using TUnplugEvent = std::function<void(TJvHidDevice&)>;
 
     // Builds the device list. Only one controller may exist at a time (EControllerError).
     explicit TJvHidDeviceController(HidBackend& backend);
@@ -106,7 +105,6 @@ public:
     // Stores the handler; the first assignment in the controller's life runs it once at once.
     void SetOnDeviceChange(TDeviceChangeEvent handler);
     void SetOnEnumerate(TEnumerateEvent handler) { onEnumerate_ = std::move(handler); }
-    void SetOnDeviceUnplug(TUnplugEvent handler) { onDeviceUnplug_ = std::move(handler); }
 
     // Calls OnEnumerate for each plugged-in device in list order (index = list index) until one
     // call returns false; returns the number of calls.
@@ -131,7 +129,6 @@ public:
 
     int Count() const { return static_cast<int>(list_.size()); }
     TJvHidDevice& Device(int index) { return *list_.at(static_cast<std::size_t>(index)); }
-    HidBackend& Backend() { return backend_; }
 
 private:
     friend class TJvHidDevice;
@@ -142,7 +139,6 @@ private:
     std::vector<std::unique_ptr<TJvHidDevice>> list_;
     TDeviceChangeEvent onDeviceChange_;
     TEnumerateEvent onEnumerate_;
-    TUnplugEvent onDeviceUnplug_;
     bool deviceChangeFired_ = false;
 };
 

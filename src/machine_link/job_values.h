@@ -1,7 +1,7 @@
 #pragma once
 // The values of the job in hand that several parts share: the height the tool starts and parks
 // at, the plunge pitch, where the job file's stream starts and what space it covers, whether the
-// drawing was hatched and with which choices, and the size of a bitmap's pixel. The program keeps
+// drawing was hatched and with which choices, and the bitmap's size in pixels. The program keeps
 // the one record beside the machine context and hands it to whoever reads or sets it: job
 // control, the configuration, the main frame, the project and its hatching, the bitmap project,
 // the job file's writer, the command layer's moves to the start height and the panel's continue.
@@ -20,7 +20,8 @@ struct JobValues {
 
     bool HatchingDone = false;                         // the drawing in hand was hatched since it was prepared
     HatchOptions HatchChoices;                         // the hatching dialog's choices at its last OK
-    double BmpPixelHeight = 1.0, BmpPixelWidth = 1.0;  // mm; the bitmap in hand
+    // The bitmap in hand, in pixels (their ratio keeps the burned image's proportions).
+    double BmpHeightPixels = 1.0, BmpWidthPixels = 1.0;
 };
 
 }  // namespace vellisk

@@ -64,7 +64,6 @@ public:
     std::int64_t Ticks() const { return ticks_; }
     std::size_t BytesSent() const { return sent_; }
     bool Opened() const { return opened_; }
-    bool BreakRequested() const { return breakRequested_; }
 
 private:
     void NoCommunication(TextId caption);

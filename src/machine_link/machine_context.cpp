@@ -90,15 +90,15 @@ void SelectMachineModel(MachineContext& ctx, const ProgramEnvironment& env, Noti
     const std::filesystem::path calib = env.ProgramDir / "kalibracja.txt";
     std::error_code ec;
     if (std::filesystem::exists(calib, ec)) {
-        std::string text;
-        const auto factors = ReadWholeFile(calib, &text) ? ParseCalibration(text) : std::nullopt;
+        std::string text, why = calib.string();
+        const auto factors = ReadWholeFile(calib, &text, &why, kSmallFileLimit) ? ParseCalibration(text) : std::nullopt;
         if (factors) {
             auto clamp = [](double v) { return std::clamp(v, 0.6, 1.4); };
             p.StepsX /= clamp((*factors)[0]);
             p.StepsY /= clamp((*factors)[1]);
             p.StepsZ /= clamp((*factors)[2]);
         } else {
-            notifier.Message(env.Text(TextId::CalibrationFileUnreadable) + "\n" + calib.string(), MessageKind::Warning);
+            notifier.Message(env.Text(TextId::CalibrationFileUnreadable) + "\n" + why, MessageKind::Warning);
         }
     }
     ctx.PlotParams = p;

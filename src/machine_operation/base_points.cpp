@@ -57,11 +57,12 @@ BasePointsDialog::BasePointsDialog(CommandLayer& layer, const ProgramEnvironment
     std::string text;
     std::error_code ec;
     const bool exists = std::filesystem::exists(path, ec);
-    if (exists && !ReadWholeFile(path, &text)) {
+    std::string why;
+    if (exists && !ReadWholeFile(path, &text, &why, kSmallFileLimit)) {
         // The operator's points are somewhere in it: the file is left alone, and kept aside
         // before a changed list replaces it.
         unreadable_ = true;
-        layer_.GetNotifier().Message(env_.Text(TextId::BaseFileUnreadable) + "\n" + path.string(), MessageKind::Error);
+        layer_.GetNotifier().Message(env_.Text(TextId::BaseFileUnreadable) + "\n" + why, MessageKind::Error);
     } else if (exists) {
         lines.clear();
         std::string_view rest = text;

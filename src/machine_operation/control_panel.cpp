@@ -26,6 +26,13 @@ void ControlPanel::AttachView(PanelView* view) {
 
 // ---- life of the window ------------------------------------------------------------------
 
+void ControlPanel::SetJobCommands(PanelJobCommands* jobs) {
+    shared_.jobs = jobs;
+    // A machine that named another model at the panel's creation (before job control was
+    // there): the job file on disk was made for the previous one.
+    if (jobs && pump_.TakeModelChangeUntold()) jobs->MachineModelChanged();
+}
+
 void ControlPanel::FormCreate(const PanelStartup& startup) {
     MachineContext& ctx = shared_.ctx;
     CommandLayer& layer = shared_.layer;
@@ -35,6 +42,7 @@ void ControlPanel::FormCreate(const PanelStartup& startup) {
     if (const auto kept = pump_.KeptMachineType()) {
         ctx.PlotState.Model = *kept;
         manual_.SelectModel();
+        pump_.NoteModelInForce();
     } else if (shared_.UsbPresent()) {
         ctx.ArmLink = true;
     }

@@ -36,7 +36,6 @@ public:
     static constexpr int kIntervalNormal = LinkPump::kIntervalNormal;
     static constexpr int kIntervalIdleArm = LinkPump::kIntervalIdleArm;
     static constexpr int kIntervalNoLink = LinkPump::kIntervalNoLink;
-    // Longest wait for the controller to become idle (or to stop its job) before an action.
 
     ControlPanel(MachineContext& ctx, const ProgramEnvironment& env, const JobValues& job, Settings& settings,
                  CommandLayer& layer, PanelLinks links, TTransArm& streamer, Notifier& notifier,
@@ -47,7 +46,7 @@ public:
 
     // The window (null: none). The panel does not own it.
     void AttachView(PanelView* view);
-    void SetJobCommands(PanelJobCommands* jobs) { shared_.jobs = jobs; }
+    void SetJobCommands(PanelJobCommands* jobs);
     void SetHooks(PanelHooks hooks) { shared_.hooks = std::move(hooks); }
 
     // ---- life of the window ----
@@ -62,7 +61,6 @@ public:
     // The status refresh.
     void Tick() { pump_.Tick(); }
     bool TimerRunning() const { return shared_.timerOn; }
-    int Interval() const { return shared_.interval; }
 
     // ---- JobPanel ----
     void Hold() override { manual_.Hold(); }

@@ -6,6 +6,7 @@
 #include "machine_link/commands.h"
 #include "machine_operation/manual_control.h"
 #include "model/numeric.h"
+#include "settings/config_dialog.h"
 #include "settings/settings.h"
 
 namespace vellisk {
@@ -38,7 +39,14 @@ void ManualControl::Hold() {
     heldX_ = s.PosX - s.BaseX;
     heldY_ = s.PosY - s.BaseY;
     heldZ_ = p.ZReversed ? s.PosZ - s.BaseZ : s.PosZ + s.BaseZ;
-    if (s_.layer.MoveToPoint(heldX_ / 100, heldY_ / 100, s_.job.StartZ).kind == MoveResult::Stopped) return;
+    // The tool goes up no further than the machine's Z axis (the panel's STOP comes here without
+    // job control's check of the start height).
+    double liftZ = s_.job.StartZ;
+    if (!StartZWithinAxis(s_.ctx, liftZ)) {
+        liftZ = DefaultStartZ(s_.ctx);
+        s_.notifier.Status(s_.env.Text(TextId::StartZBeyondMachineZ));
+    }
+    if (s_.layer.MoveToPoint(heldX_ / 100, heldY_ / 100, liftZ).kind == MoveResult::Stopped) return;
     if (s_.layer.WaitWhileBusy().Interrupted()) return;
     if (s_.ctx.ArmLink) s_.clock.Sleep(10ms);
     if (!p.Laser) s_.layer.SendCommand(Bytes({'R', 0, 2}));

@@ -9,7 +9,9 @@
 // either side.
 namespace vellisk {
 
-// The one job state of the program, kept by job control. It says who has the machine link:
+// The one job state of the program. Job control works it out when asked, from the burn thread,
+// the parallel-port transfer, the hold and the streamer; nothing stores it. It says who has the
+// machine link:
 //   Idle              nothing runs; anyone on the GUI thread may talk to the machine;
 //   Streaming         a job file streams on the panel's timer (the GUI thread, between ticks);
 //   Held              a streamed or stored job is held (parked);
@@ -61,6 +63,10 @@ public:
     virtual void Start1Click() = 0;        // START key (key byte 0x08)
     virtual void Wstrzymaj1Click() = 0;    // STOP key (0x10): hold the job or pause the burn
     virtual void Kontynuacja1Click() = 0;  // continue key (0x20)
+    // Another machine model than the one in force has answered on the link (a reconnect to
+    // another machine at the same address): the job file made for the previous model must not
+    // go to this one.
+    virtual void MachineModelChanged() {}
 };
 
 }  // namespace vellisk

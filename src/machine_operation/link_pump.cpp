@@ -4,6 +4,7 @@
 
 #include "machine_link/ethernet_link.h"
 #include "machine_link/ethernet_watch.h"
+#include "machine_link/machine_model_key.h"
 #include "machine_link/trans_arm.h"
 #include "machine_link/usb_link.h"
 #include "platform/whole_file.h"
@@ -55,6 +56,9 @@ void LinkPump::IdentifyMachine(bool askAgain) {
         identified_ = asked_ = false;
         return;
     }
+    // A reconnect between two timer events is not seen as a lost link; the identity the link
+    // delivered on connecting names another model than the one in force: it is asked again.
+    if (identified_ && !modelInForce_.empty() && ctx.PlotState.Model != modelInForce_) identified_ = asked_ = false;
     if (identified_ || (asked_ && !askAgain)) return;
     asked_ = true;
     if (s_.layer.ReadMachineInfo()) TakeIdentity();
@@ -62,8 +66,31 @@ void LinkPump::IdentifyMachine(bool askAgain) {
 
 void LinkPump::TakeIdentity() {
     identified_ = true;
+    const std::string before = modelInForce_;
+    const std::string beforeKey = modelKeyInForce_;
     manual_.SelectModel();
+    NoteModelInForce();
     if (KeptMachineType() != s_.ctx.PlotState.Model) KeepMachineType();
+    if (!beforeKey.empty() && beforeKey != modelKeyInForce_) ModelChanged(before);
+}
+
+void LinkPump::NoteModelInForce() {
+    modelInForce_ = s_.ctx.PlotState.Model;
+    modelKeyInForce_ = MachineModelKey(s_.ctx);
+}
+
+void LinkPump::ModelChanged(const std::string& before) {
+    // What went to the previous machine is over: a stream it was fed is not fed to this one, and
+    // a held job cannot be taken up here.
+    if (s_.streamer.Streaming()) s_.streamer.stop();
+    s_.ctx.JobHeld = false;
+    if (s_.jobs)
+        s_.jobs->MachineModelChanged();
+    else
+        modelChangeUntold_ = true;
+    s_.notifier.Message(s_.env.Text(TextId::MachineModelChanged) + "\n" + s_.env.Text(TextId::MachineModelWas) +
+                            " " + before + "\n" + s_.env.Text(TextId::MachineModelNow) + " " + s_.ctx.PlotState.Model,
+                        MessageKind::Warning);
 }
 
 std::filesystem::path LinkPump::MachineTypeFile() const { return s_.env.ProgramDir / "typ.txt"; }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "machine_operation/manual_control.h"
 #include "machine_operation/panel_display.h"
@@ -45,7 +46,15 @@ public:
     void IdentifyMachine(bool askAgain);
     // The machine has just named itself (here, or at the panel's creation or activation): its
     // model is put in force and kept in "typ.txt" when the file names another one or is missing.
+    // A model other than the one in force (named by "typ.txt" or by the machine before) is told
+    // to the operator with both names; a job streaming or held for the previous model ends, and
+    // job control is told so that it does not send that model's job file again.
     void TakeIdentity();
+    // The model now in force is the one the program knows the machine by (read from "typ.txt").
+    void NoteModelInForce();
+    // Whether the model changed while nobody could be told of it (job control not yet joined);
+    // answered once.
+    bool TakeModelChangeUntold() { return std::exchange(modelChangeUntold_, false); }
     // The model "typ.txt" in the program folder names (its first line); none without the file.
     std::optional<std::string> KeptMachineType() const;
 
@@ -59,6 +68,7 @@ private:
     // The machine's keys of the second status byte.
     void MachineKeys();
     void ShowStatus();
+    void ModelChanged(const std::string& before);
 
     PanelShared& s_;
     PanelDisplay& display_;
@@ -69,6 +79,9 @@ private:
     bool inTimer_ = false;     // the timer event runs (a message box inside it runs the timer again)
     bool identified_ = false;  // the machine on the link now has named itself
     bool asked_ = false;       // its identity was asked for on this connection
+    std::string modelInForce_;     // the model text the program knows the machine by ("" none)
+    std::string modelKeyInForce_;  // and its code and parameter set
+    bool modelChangeUntold_ = false;
     std::int64_t ticks_ = 0;
     std::int64_t streamerTicks_ = 0;
 };

@@ -44,8 +44,6 @@ public:
     Clock::Duration Elapsed() const { return clock_.Now() - start_; }
     bool Expired() const { return Elapsed() > limit_; }
 
-    Clock::Duration Limit() const { return limit_; }
-    void SetLimit(Clock::Duration limit) { limit_ = limit; }
     Clock& GetClock() const { return clock_; }
 
 private:

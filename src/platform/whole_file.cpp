@@ -1,11 +1,10 @@
 #include "platform/whole_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <system_error>
 
@@ -30,18 +29,83 @@ void WatchFileSteps(std::function<void(std::string_view, const std::filesystem::
     watch = std::move(watcher);
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::string* text) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    try {
-        // the stream buffer throws when the read itself fails (a folder, a device error)
-        std::string bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-        if (f.bad()) return false;
-        *text = std::move(bytes);
-        return true;
-    } catch (const std::ios_base::failure&) {
-        return false;
+namespace {
+
+// What a file that is no regular file is, for the messages.
+std::string NotRegularText(mode_t mode) {
+    if (S_ISDIR(mode)) return "is a folder";
+    if (S_ISFIFO(mode)) return "is not a regular file (a FIFO)";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is not a regular file (a device)";
+    if (S_ISSOCK(mode)) return "is not a regular file (a socket)";
+    return "is not a regular file";
+}
+
+}  // namespace
+
+std::optional<std::string> NotRegularFile(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::nullopt;
+    return path.string() + " " + NotRegularText(st.st_mode);
+}
+
+int OpenRegularFile(const std::filesystem::path& path, std::string* why) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        if (why) *why = path.string() + ": " + SystemText(err);
+        errno = err;
+        return -1;
     }
+    if (!S_ISREG(st.st_mode)) {
+        if (why) *why = path.string() + " " + NotRegularText(st.st_mode);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    // Without blocking: what lies at the path may have changed since it was looked at (a FIFO
+    // opened for reading would wait for a writer).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (why) *why = path.string() + ": " + SystemText(err);
+        errno = err;
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (why) *why = path.string() + " " + NotRegularText(st.st_mode);
+        ::close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string* text, std::string* why, std::size_t maxBytes) {
+    const int fd = OpenRegularFile(path, why);
+    if (fd < 0) return false;
+    std::string bytes;
+    char buf[64 * 1024];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (why) *why = path.string() + ": " + SystemText(errno);
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+            if (why) *why = path.string() + ": longer than " + std::to_string(maxBytes) + " bytes";
+            ok = false;
+            break;
+        }
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (ok) *text = std::move(bytes);
+    return ok;
 }
 
 bool SyncOpenFile(int fd, const std::filesystem::path& path, std::string* why) {

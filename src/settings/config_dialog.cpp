@@ -88,7 +88,7 @@ void ConfigDialog::VIChange() {
 
 void ConfigDialog::AspectChange(const std::string& changed) {
     if (InAspectChange || !settings_.Flag(setting::KeepProportions)) return;
-    const double r = job_.BmpPixelWidth / job_.BmpPixelHeight;
+    const double r = job_.BmpWidthPixels / job_.BmpHeightPixels;
     if (!std::isfinite(r) || r <= 0) return;
     const ScopedFlag hold(InAspectChange);
     if (changed == setting::PictureWidth.file)
@@ -244,10 +244,10 @@ bool ConfigDialog::LoadKonfig(const std::filesystem::path& path, bool writeBackW
     const bool exists = std::filesystem::exists(path, ec);
     missingSettings_ = exists ? std::filesystem::path() : path;
     if (exists) {
-        std::string text;
-        if (!ReadWholeFile(path, &text)) {
+        std::string text, why;
+        if (!ReadWholeFile(path, &text, &why, kSmallFileLimit)) {
             unreadSettings_ = path;
-            ReportError(env_.Text(TextId::SettingsFileUnreadable) + "\n" + path.string());
+            ReportError(env_.Text(TextId::SettingsFileUnreadable) + "\n" + why);
         } else {
             read = true;
             const SettingsTextReport report = ApplySettingsText(settings_, text, DecimalSeparator);
@@ -255,6 +255,7 @@ bool ConfigDialog::LoadKonfig(const std::filesystem::path& path, bool writeBackW
                 // Never replaced behind the operator's back: the next save keeps it aside.
                 unreadSettings_ = path;
                 std::string msg = path.string();
+                if (report.utf16) msg += " (UTF-16)";
                 if (!report.lines.empty()) {
                     msg += "\n" + env_.Text(TextId::SettingsLinesSkipped);
                     for (const auto& p : report.lines)
@@ -273,10 +274,16 @@ bool ConfigDialog::LoadKonfig(const std::filesystem::path& path, bool writeBackW
             }
         }
     }
-    std::string ip;
-    if (ReadWholeFile(env_.ProgramDir / kIpFileName, &ip) && !ApplyIpFileText(settings_, ip))
-        ReportError(env_.Text(TextId::IpFileDamaged) + "\n" + (env_.ProgramDir / kIpFileName).string() + "\n" +
-                    PlotterIpText(settings_));
+    // The machine's address: a file that is there and cannot be read (a folder in its place, no
+    // permission) is told like a damaged one, never passed over for the settings' address.
+    const auto ipFile = env_.ProgramDir / kIpFileName;
+    std::string ip, ipWhy;
+    if (ReadWholeFile(ipFile, &ip, &ipWhy, kSmallFileLimit)) {
+        if (!ApplyIpFileText(settings_, ip))
+            ReportError(env_.Text(TextId::IpFileDamaged) + "\n" + ipFile.string() + "\n" + PlotterIpText(settings_));
+    } else if (std::filesystem::exists(ipFile, ec) || ec) {
+        ReportError(env_.Text(TextId::IpFileUnreadable) + "\n" + ipWhy + "\n" + PlotterIpText(settings_));
+    }
     if (!exists && writeBackWhenMissing) {
         // The machine's address file stays as it is: the values written back carry its address.
         // The values in force go to the fallback file only where no settings are kept yet.
@@ -320,9 +327,7 @@ bool ConfigDialog::LoadGlobalState() {
     unreadGlobal_ = false;
     // The height the tool goes to before a repeated job: beyond the Z axis it is damage, not a
     // choice (a machine measuring Z downward keeps a height at or below zero).
-    const double zMax = ctx_.WorkAreaZ;
-    const double zMin = ctx_.PlotParams.ZReversed ? -zMax : 0.0;
-    const double safeZ = zMax > 0 ? std::clamp(kDefaultJobStartZ, zMin, zMax) : kDefaultJobStartZ;
+    const double safeZ = DefaultStartZ(ctx_);
     switch (ReadGlobalStateFile(env_.ProgramDir, &read, &problem, &startZWhole)) {
         case GlobalFileStatus::Read:
             Global = std::move(read);
@@ -350,7 +355,7 @@ bool ConfigDialog::LoadGlobalState() {
     Live.Punktywej = Global.Punktywej;
     Live.Warstwy = Global.Warstwy;
     Live.OpenFilterIndex = Global.OpenFilterIndex;
-    if (fromFile && zMax > 0 && (Global.StartZ < zMin || Global.StartZ > zMax)) {
+    if (fromFile && !StartZWithinAxis(ctx_, Global.StartZ)) {
         ReportError(env_.Text(TextId::GlobalStateStartZOutOfRange) + "\n" + FormatPlainNumber(Global.StartZ, '.') +
                     " mm");
         Global.StartZ = safeZ;
@@ -358,6 +363,19 @@ bool ConfigDialog::LoadGlobalState() {
     job_.StartZ = Global.StartZ;
     ctx_.SpindleScale = 1.0;
     return fromFile;
+}
+
+bool StartZWithinAxis(const MachineContext& ctx, double z) {
+    const double zMax = ctx.WorkAreaZ;
+    if (!(zMax > 0)) return true;
+    const double zMin = ctx.PlotParams.ZReversed ? -zMax : 0.0;
+    return z >= zMin && z <= zMax;
+}
+
+double DefaultStartZ(const MachineContext& ctx) {
+    const double zMax = ctx.WorkAreaZ;
+    if (!(zMax > 0)) return kDefaultJobStartZ;
+    return std::clamp(kDefaultJobStartZ, ctx.PlotParams.ZReversed ? -zMax : 0.0, zMax);
 }
 
 // ---- the dialog's life ----

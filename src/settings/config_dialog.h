@@ -22,6 +22,13 @@ struct JobValues;
 struct ProgramEnvironment;
 class Notifier;
 
+// The job start height against the machine's Z axis (the built-in 500 mm until the machine has
+// reported its own): within 0..Z, or from -Z on a machine that measures Z downward. A machine that
+// reports no Z axis takes any height.
+bool StartZWithinAxis(const MachineContext& ctx, double z);
+// The default start height, brought inside the Z axis.
+double DefaultStartZ(const MachineContext& ctx);
+
 // The sheets and groups of the dialog that have a state of their own besides the settings (their
 // component names).
 namespace control {

@@ -156,9 +156,9 @@ GlobalFileStatus ReadGlobalStateFile(const std::filesystem::path& programDir, Gl
     const auto path = programDir / kGlobalStateFileName;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return GlobalFileStatus::Missing;
-    std::string bytes;
-    if (!ReadWholeFile(path, &bytes)) {
-        if (problem) *problem = "the file cannot be read";
+    std::string bytes, why;
+    if (!ReadWholeFile(path, &bytes, &why, kSmallFileLimit)) {
+        if (problem) *problem = "the file cannot be read: " + why;
         *out = GlobalState{};
         if (startZWhole) *startZWhole = false;
         return GlobalFileStatus::Damaged;
@@ -199,8 +199,68 @@ void SplitSettingsLine(std::string_view line, std::string* name, std::string* va
     *value = std::string(line.substr(i, j - i));
 }
 
-SettingsTextReport ApplySettingsText(Settings& s, std::string_view text, char sep) {
+namespace {
+
+void AppendUtf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 code units from `bytes` (an odd last byte is dropped) as UTF-8; a surrogate without its
+// partner becomes U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    auto unit = [&](std::size_t i) {
+        const auto a = static_cast<std::uint8_t>(bytes[i]), b = static_cast<std::uint8_t>(bytes[i + 1]);
+        return static_cast<std::uint32_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+    };
+    const std::size_t n = bytes.size() & ~std::size_t{1};
+    for (std::size_t i = 0; i < n; i += 2) {
+        std::uint32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < n && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string SettingsFileUtf8(std::string_view bytes, bool* utf16) {
+    if (utf16) *utf16 = false;
+    auto at = [&](std::size_t i) { return i < bytes.size() ? static_cast<std::uint8_t>(bytes[i]) : 0x100u; };
+    if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) return std::string(bytes.substr(3));
+    const bool le = at(0) == 0xFF && at(1) == 0xFE;
+    const bool be = at(0) == 0xFE && at(1) == 0xFF;
+    const bool bareLe = at(0) > 0 && at(0) < 0x80 && at(1) == 0;
+    const bool bareBe = at(0) == 0 && at(1) > 0 && at(1) < 0x80;
+    if (!le && !be && !bareLe && !bareBe) return std::string(bytes);
+    if (utf16) *utf16 = true;
+    return Utf16ToUtf8(bytes.substr(le || be ? 2 : 0), be || bareBe);
+}
+
+SettingsTextReport ApplySettingsText(Settings& s, std::string_view bytes, char sep) {
     SettingsTextReport report;
+    const std::string utf8 = SettingsFileUtf8(bytes, &report.utf16);
+    const std::string_view text = utf8;
     std::set<std::string, std::less<>> named;
     int lineNo = 0;
     std::size_t pos = 0;
@@ -274,7 +334,9 @@ std::string IpFileText(const Settings& s) {
     return text;
 }
 
-bool ApplyIpFileText(Settings& s, std::string_view text) {
+bool ApplyIpFileText(Settings& s, std::string_view bytes) {
+    const std::string utf8 = SettingsFileUtf8(bytes);
+    const std::string_view text = utf8;
     std::array<long long, 4> octets{};
     int read = 0;
     std::size_t pos = 0;

@@ -95,10 +95,17 @@ struct SettingsLineProblem {
 struct SettingsTextReport {
     std::vector<SettingsLineProblem> lines;  // lines not applied
     std::vector<std::string> missing;        // settings the file does not name at all
+    bool utf16 = false;                      // the file was UTF-16 (read as such)
     bool Clean() const { return lines.empty() && missing.empty(); }
 };
 
-// Applies a settings file's text to the settings: unknown names are ignored, a later line wins.
+// A settings file's bytes as UTF-8 text: a UTF-8 byte order mark is dropped; UTF-16 (with its
+// byte order mark, or without one when the first character is plain ASCII, as some editors
+// save "Unicode") is turned into UTF-8. *utf16 tells whether the file was UTF-16. Line ends stay
+// as they are (CR LF or LF).
+std::string SettingsFileUtf8(std::string_view bytes, bool* utf16 = nullptr);
+
+// Applies a settings file's bytes as read (turned into text by SettingsFileUtf8) to the settings: unknown names are ignored, a later line wins.
 // A line is skipped and listed when its value is not wholly a number (no junk after it: "1e999"
 // and "6.35x" are no numbers) within the field's range or the machine's range in force (a
 // number within one of them is limited to the range in force), not a whole item index of its group, or
@@ -116,7 +123,7 @@ void SetFromNumber(Settings& s, std::string_view name, double value);
 
 // The four octets, each right-aligned in 3 characters, CR LF after each.
 std::string IpFileText(const Settings& s);
-// Takes the file's address into IP1..IP4 only when it holds four whole numbers 0..255, one a
+// Takes the file's address (its bytes as read, turned into text by SettingsFileUtf8) into IP1..IP4 only when it holds four whole numbers 0..255, one a
 // line (blank lines after them allowed); otherwise false and the settings' address stays whole.
 bool ApplyIpFileText(Settings& s, std::string_view text);
 // "a.b.c.d" from the rounded IP1..IP4.

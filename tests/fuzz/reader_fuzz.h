@@ -2,7 +2,9 @@
 // What the fuzz targets of the drawing readers share: arbitrary bytes read as a drawing of one
 // kind through the drawing reader, as the program reads a file. The reader's point budget is
 // lowered to 200,000 points, so that any input ends within a fraction of a second and one
-// slower than a second (run.sh) is a finding. The reader must end (figures or a CoreError),
+// slower than a second (run.sh) is a finding. The bounds on a line's length and on a run of
+// bytes without a character are lowered to 4 KB, so that the inputs of run.sh (up to 256 KB)
+// reach past them anywhere. The reader must end (figures or a CoreError),
 // never crash, never call without moving on and never make points out of nothing.
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +16,14 @@
 namespace vellisk::fuzz {
 
 constexpr double kFuzzPointBudget = 200'000;
+constexpr std::size_t kFuzzTextBound = 4096;
 
 inline void ReadDrawing(const std::uint8_t* data, std::size_t size, std::int32_t kind, std::size_t maxCalls) {
     DrawingReaderSettings settings;
     settings.gcode = GcodeLimits{1.0, 20000.0, 0.0, 1000.0};
     settings.pointBudget = kFuzzPointBudget;
+    settings.maxLineBytes = kFuzzTextBound;
+    settings.maxBlankBytes = kFuzzTextBound;
     Thpgl reader;
     reader.OpenText(std::string(reinterpret_cast<const char*>(data), size), kind, settings);
     std::size_t calls = 0;

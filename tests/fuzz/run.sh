@@ -14,11 +14,13 @@ trap 'rm -rf "$work"' EXIT
 seeds=tests/fuzz/corpus/$name
 [ -d "$seeds" ] || seeds=""
 # A drawing reader ends any input within the point budget of a load: one that takes longer than
-# a second is a finding (saved like a crash), not a slow run.
+# a second is a finding (saved like a crash), not a slow run. The readers also bound a line and
+# a run without a character by bytes: their inputs reach far past those bounds.
 limit=()
-case "$name" in *_reader) limit=(-timeout=1) ;; esac
+max_len=65536
+case "$name" in *_reader) limit=(-timeout=1); max_len=262144 ;; esac
 echo "fuzzing $name for $seconds s"
-"$bin" -max_total_time="$seconds" -print_final_stats=0 -max_len=65536 "${limit[@]}" "$work" $seeds 2>"$work.log" || {
+"$bin" -max_total_time="$seconds" -print_final_stats=0 -max_len="$max_len" "${limit[@]}" "$work" $seeds 2>"$work.log" || {
   tail -50 "$work.log"; rm -f "$work.log"; exit 1; }
 rm -f "$work.log"
 echo "fuzz $name: no crash"

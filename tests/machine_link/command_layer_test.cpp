@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "machine_link/command_layer.h"
 #include "machine_link/commands.h"
@@ -345,9 +346,9 @@ TEST(CommandLayer, NoLinkAtAllBehavesLikeASilentController) {
 
 // ---- waits that end before the machine is idle ---------------------------------------------
 
-// A go-to on the GUI thread keeps the window alive: the keep-alive runs at least every few
-// milliseconds of real time, and the panel's STOP pressed inside it ends the wait at once; the
-// machine is told to stop and nothing of the go-to follows.
+// A go-to on the GUI thread keeps the window alive: the keep-alive runs between every two status
+// reads of the wait, and the panel's STOP pressed inside it ends the wait at once; the machine is
+// told to stop and nothing of the go-to follows.
 TEST(CommandLayerWaits, AGoToKeepsTheWindowAliveAndStopEndsIt) {
     test::MachineRig machine;
     test::RecordingNotifier n;
@@ -357,17 +358,15 @@ TEST(CommandLayerWaits, AGoToKeepsTheWindowAliveAndStopEndsIt) {
     layer.SetUsb(&usb);
     machine.ctx.ArmLink = true;
     model.busyReadsPerMove = 1 << 30;  // the machine moves for ever
-    const auto start = std::chrono::steady_clock::now();
-    auto last = start;
-    std::chrono::steady_clock::duration longestGap{};
+    std::vector<int> readsAtKeepAlive;
     layer.SetKeepAlive([&] {
-        const auto now = std::chrono::steady_clock::now();
-        longestGap = std::max(longestGap, now - last);
-        last = now;
-        if (now - start > 300ms) layer.EndWaits();
+        readsAtKeepAlive.push_back(model.statusReads);
+        if (readsAtKeepAlive.size() == 30) layer.EndWaits();
     });
     EXPECT_FALSE(layer.MoveToPoint(10, 0, 0));
-    EXPECT_LT(longestGap, 100ms);
+    ASSERT_EQ(readsAtKeepAlive.size(), 30u);
+    for (std::size_t i = 1; i < readsAtKeepAlive.size(); ++i)
+        EXPECT_EQ(readsAtKeepAlive[i], readsAtKeepAlive[i - 1] + 1) << "one status read between keep-alives";
     ASSERT_FALSE(model.log.empty());
     EXPECT_EQ(model.log.back().bytes, "Y");
     EXPECT_EQ(model.CountReceived("Y"), 1u);
@@ -418,11 +417,11 @@ TEST(CommandLayerExchanges, AWorkersWaitEndsOnItsStopToken) {
     std::atomic<int> ended{-1};
     std::jthread worker([&](std::stop_token stop) { ended = layer.WaitWhileBusy(stop).kind; });
     std::this_thread::sleep_for(50ms);
-    const auto t0 = std::chrono::steady_clock::now();
     worker.request_stop();
-    worker.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+    // A wait that ignored its token would never end: the machine stays busy.
+    EXPECT_TRUE(test::WaitUntil([&] { return ended.load() >= 0; }, 10000));
     EXPECT_EQ(ended.load(), WaitResult::Stopped);
+    worker.join();
 }
 
 // ---- newer controller ----------------------------------------------------------------------

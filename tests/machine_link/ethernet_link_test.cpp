@@ -119,6 +119,9 @@ TEST_F(EthernetFixture, TheControllerFramesCommandsByTheirLengths) {
         auto lock = server.Lock();
         model.armController = true;
     }
+    TcpFaults f;
+    f.FrameWaitMs = 10000;  // the second segment comes however late the sender is scheduled
+    server.SetFaults(f);
     TcpClient raw;
     ASSERT_EQ(raw.Connect("127.0.0.1", server.CommandPort(), 1000), 0);
     const std::string move = "a" + std::string(14, '\x01');

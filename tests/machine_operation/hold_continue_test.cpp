@@ -77,6 +77,23 @@ TEST(HoldContinue, HeldZFollowsTheBasePoint) {
     EXPECT_DOUBLE_EQ(rig.panel->HeldZ(), (-300 + 100) / rig.ctx.PlotParams.StepsZ);
 }
 
+// The panel's STOP holds without job control: a start height above the machine's own Z axis
+// (100 mm) is not where the tool goes; it goes to the default height.
+TEST(HoldContinue, TheLiftStaysWithinTheMachinesZAxis) {
+    PanelRig rig(PanelLink::Eth, "PRV");
+    rig.model.workArea = {600, 400, 100};
+    rig.panel->FormActivate();
+    rig.WithModel(RunningJob);
+    rig.jobValues.StartZ = 150;
+    const tplotparams& p = rig.ctx.PlotParams;
+    const std::size_t from = rig.LogSize();
+    rig.panel->Hold();
+    const std::string lift = EncodeMoveCommandEx(p.Multiplier, 0, 0, R(20 * 100 * p.StepsZ), kNoSpeedLimit).Bytes;
+    const std::vector<std::string> sent = rig.Sent(from);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), lift), sent.end()) << "the tool goes to 20 mm";
+    EXPECT_TRUE(rig.ctx.JobHeld);
+}
+
 TEST(HoldContinue, ParallelPortContinueNeedsAStoredJob) {
     PanelRig rig(PanelLink::Lpt, "BKT");
     rig.panel->FormActivate();

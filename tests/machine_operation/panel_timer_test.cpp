@@ -208,10 +208,12 @@ TEST(PanelCreate, AMachinePluggedInLaterNamesItselfOnce) {
     rig.panel->Timer1Timer();
     EXPECT_EQ(rig.ctx.ModelCode, "NKV");
     EXPECT_EQ(ReadFileBytes(rig.programDir / "typ.txt").substr(0, 3), "NKV");
-    rig.ctx.PlotState.Model = "asked";
+    // (The producer marks whether the identity was read again; the model text is the one in
+    // force, else a changed text would be asked about.)
+    rig.ctx.PlotState.Producer = "asked";
     rig.panel->Timer1Timer();
     rig.panel->IdentifyMachine();
-    EXPECT_EQ(rig.ctx.PlotState.Model, "asked") << "the identity is read once per connection";
+    EXPECT_EQ(rig.ctx.PlotState.Producer, "asked") << "the identity is read once per connection";
 }
 
 TEST(PanelCreate, TypFileIsWrittenOnlyFromARealIdentity) {

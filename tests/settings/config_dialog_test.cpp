@@ -107,8 +107,8 @@ TEST_F(ConfigDialogTest, UnitSwitchKeepsMillimetresExact) {
 }
 
 TEST_F(ConfigDialogTest, PictureSizesKeepTheAspect) {
-    jobValues.BmpPixelWidth = 2;
-    jobValues.BmpPixelHeight = 1;
+    jobValues.BmpWidthPixels = 2;
+    jobValues.BmpHeightPixels = 1;
     settings.SetNumber(setting::PictureWidth, 100);
     EXPECT_EQ(settings.Number(setting::PictureHeight), 50);
     settings.SetNumber(setting::PictureHeight, 10);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -269,4 +270,64 @@ TEST_F(DamagedFiles, TheAddressFileIsUsedOnlyWithFourOctets) {
     Start();
     EXPECT_TRUE(notifier.messages.empty()) << AllMessages();
     EXPECT_EQ(ctx.PlotterIP, "10.20.30.40");
+}
+
+TEST_F(DamagedFiles, SettingsFromOtherEditorsReadAlikeAndAreWrittenBackPlain) {
+    // The tool diameter on the first line, where a byte order mark sits in front of it.
+    std::string plain = OperatorSettings();
+    const std::string diameter = "srednica := 6.35\r\n";
+    plain.erase(plain.find(diameter), diameter.size());
+    plain.insert(0, diameter);
+    std::string lf;
+    for (char c : plain)
+        if (c != '\r') lf += c;
+    auto utf16 = [](const std::string& s, bool bigEndian) {
+        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char c : s) out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return out;
+    };
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"BOM, CR LF", "\xEF\xBB\xBF" + plain},      {"BOM, LF", "\xEF\xBB\xBF" + lf}, {"LF", lf},
+        {"UTF-16LE", utf16(plain, false)},            {"UTF-16BE", utf16(lf, true)},
+        {"UTF-16LE without its mark", utf16(plain, false).substr(2)}};
+    WriteState("Settings.vks");
+    for (const auto& [how, bytes] : files) {
+        SCOPED_TRACE(how);
+        test::WriteFileBytes(dir / "Settings.vks", bytes);
+        notifier.messages.clear();
+        Start();
+        EXPECT_TRUE(notifier.messages.empty()) << AllMessages();
+        EXPECT_EQ(settings().Number(setting::ToolDiameter), 6.35);
+        EXPECT_EQ(settings().Number(setting::Scale), 150);
+        EXPECT_EQ(ctx.PlotterIP, "10.168.0.150");
+        // Saved again as the program writes it: CR LF, no mark.
+        ASSERT_TRUE(dlg->SaveKonfig(dir / "Settings.vks"));
+        EXPECT_EQ(test::ReadFileBytes(dir / "Settings.vks"), SettingsFileText(settings(), '.'));
+    }
+    // A UTF-16 file cut short is told as UTF-16.
+    const std::string cut = utf16(plain, false);
+    test::WriteFileBytes(dir / "Settings.vks", cut.substr(0, cut.size() / 2));
+    notifier.messages.clear();
+    Start();
+    EXPECT_NE(AllMessages().find("Settings.vks (UTF-16)"), std::string::npos) << AllMessages();
+}
+
+TEST_F(DamagedFiles, AFifoInPlaceOfTheFilesIsToldByNameAndTheStartGoesOn) {
+    test::WriteFileBytes(dir / "Settings.vks", OperatorSettings());  // IP 10.168.0.150
+    WriteState("Settings.vks");
+    // Read, a FIFO would wait for a writer for ever: the start would never end.
+    ASSERT_EQ(::mkfifo((dir / "DADudavu.txt").c_str(), 0600), 0);
+    notifier.messages.clear();
+    Start();
+    EXPECT_TRUE(Told(TextId::IpFileUnreadable)) << AllMessages();
+    EXPECT_NE(AllMessages().find("DADudavu.txt is not a regular file (a FIFO)"), std::string::npos);
+    EXPECT_EQ(ctx.PlotterIP, "10.168.0.150");
+    EXPECT_EQ(settings().Number(setting::Scale), 150);
+
+    std::filesystem::remove(dir / "Settings.vks");
+    ASSERT_EQ(::mkfifo((dir / "Settings.vks").c_str(), 0600), 0);
+    notifier.messages.clear();
+    Start();
+    EXPECT_TRUE(Told(TextId::SettingsFileUnreadable)) << AllMessages();
+    EXPECT_NE(AllMessages().find("Settings.vks is not a regular file (a FIFO)"), std::string::npos);
 }

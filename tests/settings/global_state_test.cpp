@@ -208,8 +208,12 @@ TEST_F(GlobalStateFile, AFolderInPlaceOfTheFilesIsReportedNotThrown) {
     EXPECT_FALSE(notifier.messages.empty());
     notifier.messages.clear();
     EXPECT_NO_THROW(dlg.LoadKonfig(dir / "folder.vks"));
-    ASSERT_EQ(notifier.messages.size(), 1u);  // the settings file; the IP file is passed over
-    EXPECT_NE(notifier.messages[0].text.find("folder.vks"), std::string::npos);
+    // The settings file and the address file, each named as what it is; the settings' address
+    // is used, and said so.
+    ASSERT_EQ(notifier.messages.size(), 2u);
+    EXPECT_NE(notifier.messages[0].text.find("folder.vks is a folder"), std::string::npos);
+    EXPECT_NE(notifier.messages[1].text.find("DADudavu.txt is a folder"), std::string::npos);
+    EXPECT_NE(notifier.messages[1].text.find("192.168.0.150"), std::string::npos);
     EXPECT_EQ(ctx.PlotterIP, "192.168.0.150");
 }
 

@@ -57,8 +57,13 @@ bool ControllerModel::BufferFull() const {
     return bufferStuckFull || (bufferCapacity > 0 && bufferCount >= bufferCapacity);
 }
 
+bool ControllerModel::TakesPixelPacket(std::string_view bytes) const {
+    return pixelPacketsDue > 0 && !(pixelPacketsDue == 1 && bytes == "SX");
+}
+
 std::uint8_t ControllerModel::ReadStatusByte() {
     ++statusReads;
+    pixelPacketsDue = 0;  // the burn reads the status only after a line's pixels
     bufferCount -= std::min(bufferCount, drainPerStatusRead);
     std::uint8_t st = statusByte;
     if (busyReads > 0) {
@@ -108,12 +113,20 @@ void ControllerModel::ApplyMove(std::string_view c) {
     stepY += (dir & 2) ? -dy : dy;
     stepZ += (dir & 4) ? -dz : dz;
     busyReads = std::max(busyReads, busyReadsPerMove);
+    if (rasterMoveNext_ && !burnLines.empty() && (dir & 1)) std::reverse(burnLines.back().begin(), burnLines.back().end());
+    rasterMoveNext_ = false;
 }
 
 std::string ControllerModel::Receive(std::string_view command, LinkKind link) {
     log.push_back({std::string(command), link});
     if (onCommand) onCommand(log.back());
     if (command.empty()) return {};
+    if (TakesPixelPacket(command)) {
+        --pixelPacketsDue;
+        burnLines.back().append(command);
+        return {};
+    }
+    pixelPacketsDue = 0;
     const bool lpt = link == LinkKind::ParallelPort;
     if (IsJobCommand(command)) {
         job.emplace_back(command);
@@ -140,6 +153,15 @@ std::string ControllerModel::ReplyTo(std::string_view c) {
     }
     if (c.size() >= 3 && c.substr(0, 3) == "SLC") {
         statusByte &= ~kStSpindle;
+        return {};
+    }
+    if (c.size() >= 7 && c.substr(0, 3) == "SBD") {
+        pixelPacketsDue = ReadLittleEndian(c, 3, 4);
+        burnLines.emplace_back();
+        return {};
+    }
+    if (c == "SBS") {
+        rasterMoveNext_ = true;
         return {};
     }
     if (c.size() >= 7 && c.substr(0, 3) == "SIP") {

@@ -100,6 +100,19 @@ public:
     std::size_t overflowCount = 0;    // job commands that found the buffer already holding bufferSize
     std::size_t bufferFullReads = 0;  // status reads that reported the buffer full
 
+    // ---- the burn's picture ------------------------------------------------------------------
+    // "SBD" + a 4-byte count announces the pixel packets of one raster line: that many bare
+    // packets of the line's power bytes follow (15 bytes each, the last one shorter; when the
+    // line's pixels are a multiple of 15 the burn sends one fewer than announced and goes on with
+    // a status read). A pixel packet is never a command, whatever its first byte. Each line's
+    // bytes join `burnLines`, turned left to right when the line's raster move runs leftwards, so
+    // that burnLines[l] is the picture's line l as burned.
+    std::vector<std::string> burnLines;
+    std::uint32_t pixelPacketsDue = 0;  // packets of the current line still to come
+    // Whether the bytes are the next pixel packet of the announced line. Two bytes "SX" when only
+    // the last packet is still due are the status request after a line of whole packets.
+    bool TakesPixelPacket(std::string_view bytes) const;
+
     // ---- behaviour and fault switches --------------------------------------------------------
     int busyReadsPerMove = 0;        // a move keeps the busy bit for this many status reads
     int busyReads = 0;               // status reads left with the busy bit
@@ -148,8 +161,11 @@ public:
     // Count of received commands that start with `prefix`.
     std::size_t CountReceived(std::string_view prefix) const;
 
+    static constexpr std::size_t kPixelPacketBytes = 15;
+
 private:
     void ApplyMove(std::string_view c);
+    bool rasterMoveNext_ = false;  // "SBS" came: the next move fires the line's pixels
     std::string ReplyTo(std::string_view c);
 };
 

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
@@ -34,11 +35,18 @@ void SendAllBlocking(int fd, std::string_view bytes) {
 
 namespace {
 
-// How the newer controller frames what arrives on its command port: the status request "SX",
-// the packets that begin with "S" (their own lengths; the padded ones 16 bytes), the job
-// packets "s" (16 bytes), the other letters by the command-length table; anything else (the
-// burn's pixel packets) as it came. 0: the command's rest is still to come.
+// How the newer controller frames what arrives on its command port. After "SBD" the pixel
+// packets it announced, whatever their bytes: 15 bytes each, and the last one (shorter; the burn
+// waits for its echo, so nothing comes behind it) as it came. Otherwise the status request "SX",
+// the packets that begin with "S" (their own lengths; the padded ones 16 bytes), the job packets
+// "s" (16 bytes), the other letters by the command-length table; a byte that starts no command
+// as it came. 0: the rest is still to come.
 std::size_t EthernetFrameLength(const ControllerModel& model, std::string_view p) {
+    if (model.TakesPixelPacket(p)) {
+        constexpr std::size_t whole = ControllerModel::kPixelPacketBytes;
+        if (model.pixelPacketsDue > 1) return p.size() >= whole ? whole : 0;
+        return std::min(p.size(), whole);
+    }
     const auto b = static_cast<unsigned char>(p[0]);
     if (b == 's') return 16;
     if (b == 'S') {
@@ -161,7 +169,7 @@ void TcpController::Run() {
         if (r < 0 && errno == EINTR) continue;
         // A command whose rest does not come is taken as it came.
         if (!pending_.empty() && cmdConn_ >= 0 &&
-            std::chrono::steady_clock::now() - lastArrival_ >= std::chrono::milliseconds(kFrameWaitMs)) {
+            std::chrono::steady_clock::now() - lastArrival_ >= std::chrono::milliseconds(Faults().FrameWaitMs)) {
             const std::string req = std::move(pending_);
             pending_.clear();
             ServeRequest(req);

@@ -7,9 +7,10 @@
 //
 // The command port frames its input as the controller does, by the command lengths
 // (FrameLength), not by what one read happens to hold: commands that arrive together are taken
-// one by one, and a command split over segments is taken whole. Bytes that start no command it
-// knows (the burn's pixel packets), or a command whose rest does not come within a moment, are
-// taken as they came.
+// one by one, and a command split over segments is taken whole. The burn's pixel packets are
+// framed by the count "SBD" announced (ModelHooks), never by their first byte. Bytes that start
+// no command it knows, or a command whose rest does not come within a moment, are taken as they
+// came.
 //
 // The server runs on a thread of its own. The hooks run on that thread with the server's model
 // lock held; a test that touches the model behind the hooks takes Lock() first.
@@ -42,13 +43,13 @@ struct TcpFaults {
     // command after SetFaults), as a single fault in the middle of a job; every other command
     // and every status record is answered in time.
     int FaultCommand = 0;
+    // How long the rest of a command split over segments is waited for before what came is
+    // taken as it is.
+    int FrameWaitMs = 20;
 };
 
 class TcpController {
 public:
-    // How long the rest of a command is waited for before what came is taken as it is.
-    static constexpr int kFrameWaitMs = 20;
-
     struct Hooks {
         std::function<void(std::string_view command)> Command;  // a command arrived
         std::function<std::string()> StatusRecord;              // reply to "SX"

@@ -12,6 +12,9 @@
 #include <QTimer>
 #include <functional>
 
+#include <sys/stat.h>
+
+#include "app/command_line.h"
 #include "app/ui/about_box.h"
 #include "app/ui/application.h"
 #include "app/ui/main_form.h"
@@ -275,4 +278,28 @@ int main(int argc, char** argv) {
     ui::Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+TEST(MainForm, NamesOnTheCommandLineThatAreNoDrawingFilesAreToldAndNothingWaits) {
+    Frame f;
+    const auto fifo = f.dir / "pipe.dxf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(f.dir / "folder.plt");
+    const QString drawing = f.Write("square.plt", kSquare);
+    // As the program is started from a desktop entry or a shell: switches, then names.
+    const std::vector<std::string> argv = {"vellisk",        "95",        "PL",      fifo.string(),
+                                           "/dev/zero",      "touchPanel", (f.dir / "missing.nc").string(),
+                                           (f.dir / "folder.plt").string(), drawing.toStdString()};
+    const auto names = DrawingArguments(argv);
+    ASSERT_EQ(names.size(), 5u);
+    int opened = 0;
+    for (const std::string& name : names) opened += f.form->OpenDrawing(QString::fromStdString(name)) ? 1 : 0;
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(f.form->MdiArea()->subWindowList().size(), 1);
+    // Each name that is no drawing file is told, by name and what it is.
+    ASSERT_EQ(f.notifier.messages.size(), 4u);
+    EXPECT_NE(f.notifier.messages[0].text.find(fifo.string() + " is not a regular file (a FIFO)"), std::string::npos);
+    EXPECT_NE(f.notifier.messages[1].text.find("/dev/zero is not a regular file (a device)"), std::string::npos);
+    EXPECT_NE(f.notifier.messages[2].text.find("missing.nc"), std::string::npos);
+    EXPECT_NE(f.notifier.messages[3].text.find("folder.plt is a folder"), std::string::npos);
 }

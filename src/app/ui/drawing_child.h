@@ -3,6 +3,7 @@
 // the preparation again after a configuration change, the simulation and repainting. The
 // drawing window's own class provides it; the frame keeps one per MDI child.
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -25,6 +26,9 @@ public:
     // Loads the drawing (a bitmap for kind 4); false when nothing could be read (the window has
     // reported why).
     virtual bool Load(const QString& file) = 0;
+    // Called during the next Load with the part of the file read (0 to 1); false stops the
+    // load (the window then has nothing and reports nothing). Drawings that load at once ignore it.
+    virtual void SetLoadProgress(std::function<bool(double)> /*progress*/) {}
     // Writes every figure to the file with the writer's output kind.
     virtual void Save(const QString& file, int outputKind) = 0;
     // Directions, the automatic cut directions and order (as the settings ask), and the tool

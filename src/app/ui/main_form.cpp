@@ -26,6 +26,7 @@
 #include <iterator>
 
 #include "app/ui/file_dialog_picker.h"
+#include "app/ui/load_watch.h"
 #include "app/ui/mdi_drawing_child.h"
 #include "app/ui/project_child.h"
 #include "drawing_files/file_kind.h"
@@ -33,6 +34,7 @@
 #include "machine_link/machine_context.h"
 #include "model/program_environment.h"
 #include "platform/notifier.h"
+#include "platform/whole_file.h"
 #include "settings/config_dialog.h"
 #include "settings/ui/dlgkonfig.h"
 
@@ -189,6 +191,13 @@ bool TMainForm::OpenDrawing(const QString& file) {
                           env_.Text(TextId::CannotOpenTheFileCaption));
         return false;
     }
+    // A folder, a FIFO or a device is never opened: reading one would wait or never end.
+    if (const auto problem = NotRegularFile(file.toStdString())) {
+        notifier_.Message(env_.Text(TextId::NotADrawingFile) + "\n" + *problem, MessageKind::Error, Buttons::Ok,
+                          env_.Text(TextId::CannotOpenTheFileCaption));
+        UpdateMenuItems();
+        return false;
+    }
     const int kind = FileKindOf(file.toStdString());
     if (kind == KindBitmap && !ctx_.PlotParams.Laser) {
         // A name typed past the filter: a bitmap's raster burn is a laser's work, not a spindle's.
@@ -208,7 +217,19 @@ bool TMainForm::OpenDrawing(const QString& file) {
     }
     if (!child) return false;
     bool loaded = false;
-    RunHook([&] { loaded = child->Load(file); });
+    {
+        LoadWatch watch(statusBar(), QString::fromStdString(env_.Text(TextId::LoadingDrawing)),
+                        QFileInfo(file).fileName());
+        load_ = &watch;
+        child->SetLoadProgress([&watch](double fraction) { return watch.Tick(fraction); });
+        RunHook([&] { loaded = child->Load(file); });
+        load_ = nullptr;
+        if (watch.Stopped()) {
+            loaded = false;
+            statusBar()->showMessage(QString::fromStdString(env_.Text(TextId::LoadStopped)) + " " +
+                                     QFileInfo(file).fileName());
+        }
+    }
     if (config_) config_->Global.OpenDir = FolderOfFile(QFileInfo(file).absoluteFilePath().toStdString());
     job_.HatchingDone = false;
     if (loaded) {
@@ -358,6 +379,10 @@ void TMainForm::sbZoomOutClick() {
 void TMainForm::sbZoomInClick() {
     if (DrawingChild* d = ActiveDrawing()) d->UpdateScrollRatios();
     zoom_->setValue(ZoomInStep(zoom_->value()));
+}
+
+void TMainForm::StopLoad() {
+    if (load_) load_->Stop();
 }
 
 // ---- close ----

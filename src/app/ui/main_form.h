@@ -36,6 +36,7 @@ struct ProgramEnvironment;
 
 namespace vellisk::ui {
 
+class LoadWatch;
 class TDlgkonfig;
 
 class TMainForm : public QMainWindow {
@@ -58,6 +59,9 @@ public:
     void FileOpenItemClick();
     // Steps 3-5 of the open command for a chosen file (also the files named on the command line).
     bool OpenDrawing(const QString& file);
+    // A drawing is loading (OpenDrawing runs), and the way to stop it as Escape does.
+    bool Loading() const { return load_ != nullptr; }
+    void StopLoad();
     void FileCloseItemClick();
     void FileSaveAsItemClick();
     void FileExitItemClick() { close(); }
@@ -134,6 +138,7 @@ private:
     ViewOptions view_;
     int saveFilterIndex_ = 1;
     QString openFileName_;
+    LoadWatch* load_ = nullptr;  // the load in progress
 };
 
 }  // namespace vellisk::ui

@@ -33,8 +33,14 @@ void MdiDrawingChild::UpdateScrollRatios() {
     if (window_) window_->UpdateScrollRatios();
 }
 
+void MdiDrawingChild::SetLoadProgress(std::function<bool(double)> progress) {
+    if (window_) window_->project().LoadProgress = std::move(progress);
+}
+
 bool MdiDrawingChild::Load(const QString& file) {
-    if (!window_ || !window_->Load(file)) return false;
+    const bool loaded = window_ && window_->Load(file);
+    if (window_) window_->project().LoadProgress = nullptr;
+    if (!loaded) return false;
     job_ = std::make_unique<ProjectJobDrawing>(window_->project(), settings_, ctx_, jobValues_, notifier_);
     return true;
 }

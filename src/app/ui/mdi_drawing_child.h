@@ -29,6 +29,7 @@ public:
     void SetZoom(int zoom) override;
     void UpdateScrollRatios() override;
     bool Load(const QString& file) override;
+    void SetLoadProgress(std::function<bool(double)> progress) override;
     void Save(const QString& file, int outputKind) override;
     void Reprepare() override;
     void Simulate() override;

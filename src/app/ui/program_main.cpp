@@ -1,15 +1,20 @@
 #include "app/ui/program_main.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QStatusBar>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
 #include "app/about_texts.h"
+#include "app/command_line.h"
 #include "app/job_control.h"
 #include "app/shutdown_rules.h"
 #include "app/ui/about_box.h"
@@ -42,6 +47,7 @@
 #include "machine_operation/ui/tool_length_form.h"
 #include "machine_operation/ui/tster.h"
 #include "model/lang_texts.h"
+#include "platform/end_signals.h"
 #include "platform/gui_notifier.h"
 #include "platform/os_info.h"
 #include "platform/libusb_hid_backend.h"
@@ -187,7 +193,8 @@ private:
     Program& p_;
 };
 
-Program::Program(std::vector<std::string> argv) : argv_(std::move(argv)) {
+Program::Program(std::vector<std::string> argv, std::optional<InstanceLock> folder)
+    : argv_(std::move(argv)), folderLock_(std::move(folder)) {
     const std::vector<std::string> params(argv_.size() > 1 ? argv_.begin() + 1 : argv_.end(), argv_.end());
     ctx_ = std::make_unique<MachineContext>();
     env_.Lang = DetectLanguage(params);
@@ -200,6 +207,10 @@ Program::Program(std::vector<std::string> argv) : argv_(std::move(argv)) {
 
     // 1. The main frame; the program folder is known from here on.
     env_.ProgramDir = ResolveProgramDir();
+    if (!folderLock_) {
+        std::string why;
+        (void)InstanceLock::Take(env_.ProgramDir, &folderLock_, &why);
+    }
     main_ = std::make_unique<TMainForm>(*ctx_, env_, job_, notifier);
     notifier_->SetStatusBar(main_->statusBar());
 
@@ -276,6 +287,57 @@ Program::Program(std::vector<std::string> argv) : argv_(std::move(argv)) {
     // painting and the panel's STOP pressable; the job state keeps anything else that would use
     // the link from starting meanwhile.
     layer_->SetKeepAlive([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+    WatchEndSignals();
+}
+
+void Program::WatchEndSignals() {
+    endSignals_ = std::make_unique<EndSignals>();
+    if (endSignals_->ReadFd() < 0) return;
+    endSignalWatch_ = std::make_unique<QSocketNotifier>(endSignals_->ReadFd(), QSocketNotifier::Read);
+    QObject::connect(endSignalWatch_.get(), &QSocketNotifier::activated, [this] {
+        if (endSignals_->Take() != 0) EndAsAsked();
+    });
+}
+
+void Program::EndAsAsked() {
+    if (ending_) return;
+    ending_ = true;
+    // Every message box and modal dialog runs a loop of its own: each gives way (as Escape
+    // would), also one that the end itself brings up, and the close follows once their loops
+    // have returned.
+    auto giveWay = [] {
+        for (int i = 0; i < 16; ++i) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) break;
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
+    };
+    giveWay();
+    auto* boxes = new QTimer(main_.get());
+    QObject::connect(boxes, &QTimer::timeout, boxes, giveWay);
+    boxes->start(50);
+    QTimer::singleShot(0, main_.get(), [this] { CloseWhenCommandsDone(); });
+}
+
+void Program::CloseWhenCommandsDone() {
+    // A drawing that loads stops first (nothing of it is kept). A job command waiting for the
+    // machine (a go-to, the preamble) ends within its time limit: the machine is not left half
+    // told.
+    if (main_->Loading()) main_->StopLoad();
+    if ((jobs_ && jobs_->CommandRunning()) || QApplication::activeModalWidget() || main_->Loading()) {
+        QTimer::singleShot(100, main_.get(), [this] { CloseWhenCommandsDone(); });
+        return;
+    }
+    // A streaming job is held as Hold holds it: the controller stops, the tool goes up and the
+    // spindle stops. A burn is ended by the close (its end sequence goes to the machine there).
+    if (jobs_ && ctx_->ArmLink && streamer_->Streaming() && !ctx_->JobHeld && !ctx_->BurnRunning.load())
+        jobs_->Wstrzymaj1Click();
+    // A job that could not be held (the link is gone) does not keep the program: its stream ends.
+    if (streamer_->Streaming() && !ctx_->JobHeld) streamer_->stop();
+    if (!main_->close()) QTimer::singleShot(100, main_.get(), [this] { CloseWhenCommandsDone(); });
 }
 
 void Program::WireJobControl() {
@@ -308,6 +370,7 @@ void Program::WirePanelHooks() {
 }
 
 Program::~Program() {
+    endSignalWatch_.reset();
     // Job control first (it ends and joins a burn), then the windows (they use the links and the
     // settings), then the links.
     main_->SetCommands(nullptr);
@@ -344,14 +407,41 @@ int Program::Run() {
     return 0;
 }
 
+namespace {
+
+// A second program on a folder in use: the operator reads why it ends, on stderr and, on a
+// desktop, in a message box.
+void ReportFolderInUse(const std::vector<std::string>& args, const std::filesystem::path& dir) {
+    ProgramEnvironment env;
+    const std::vector<std::string> params(args.size() > 1 ? args.begin() + 1 : args.end(), args.end());
+    env.Lang = DetectLanguage(params);
+    const std::string text =
+        env.Text(TextId::FolderInUse) + "\n" + dir.string() + "\n" + env.Text(TextId::FolderInUseEnds);
+    std::cerr << "Vellisk: " << text << "\n";
+    const QString platform = QGuiApplication::platformName();
+    if (platform != "offscreen" && platform != "minimal")
+        QMessageBox::critical(nullptr, "Vellisk", QString::fromStdString(text));
+}
+
+}  // namespace
+
 int ProgramMain(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     Application app(argc, argv);
-    Program program(args);
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const QString arg = QString::fromLocal8Bit(args[i].c_str());
-        if (QFileInfo(arg).isFile()) program.MainForm().OpenDrawing(arg);
+    // The folder is taken before anything reads its files or opens the machine's link.
+    const std::filesystem::path dir = ResolveProgramDir();
+    std::optional<InstanceLock> folder;
+    std::string why;
+    if (InstanceLock::Take(dir, &folder, &why) == InstanceLock::Result::InUse) {
+        ReportFolderInUse(args, dir);
+        return 1;
     }
+    Program program(args, std::move(folder));
+    // The window is there before a drawing named here loads (a long load shows its progress).
+    program.MainForm().show();
+    // The drawings named, as the framework left the command line: one that cannot be opened is told.
+    for (const std::string& name : DrawingArguments(std::vector<std::string>(argv, argv + argc)))
+        program.MainForm().OpenDrawing(QString::fromLocal8Bit(name.c_str()));
     return program.Run();
 }
 

@@ -6,11 +6,15 @@
 // written.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "machine_link/job_values.h"
 #include "model/program_environment.h"
+#include "platform/instance_lock.h"
+
+class QSocketNotifier;
 
 namespace vellisk {
 class CommandLayer;
@@ -28,6 +32,7 @@ class TfEthernet;
 class TfUsb;
 class Ttransmisja;
 class ControlPanel;
+class EndSignals;
 }  // namespace vellisk
 
 namespace vellisk::ui {
@@ -46,18 +51,26 @@ class Tster;
 class Program {
 public:
     // `argv` is the command line as started (argv[0] first), before the GUI framework took its
-    // own switches out. A QApplication must exist.
-    explicit Program(std::vector<std::string> argv);
+    // own switches out. A QApplication must exist. `folder` is the lock on the program folder
+    // when the caller took it already; else the program takes it here (a folder held by
+    // another program is the caller's to refuse: see ProgramMain).
+    explicit Program(std::vector<std::string> argv, std::optional<InstanceLock> folder = std::nullopt);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
     // Runs the message loop until the main frame closes, then stops the panel's timer and writes
     // "Quarnell.cfg" (a failure is reported; the program still ends normally). Returns the exit
-    // status.
+    // status. SIGTERM, SIGINT and SIGHUP end the loop as a close does (EndAsAsked).
     int Run();
 
+    // The system asked the program to end: open message boxes and dialogs give way, a job that
+    // streams is held as Hold holds it, and the main frame closes (a burn ends with its end
+    // sequence there). A job command still waiting for the machine is let finish first.
+    void EndAsAsked();
+
     ProgramEnvironment& Environment() { return env_; }
+    JobValues& Job() { return job_; }
     MachineContext& Context() { return *ctx_; }
     TMainForm& MainForm() { return *main_; }
     ConfigDialog& Config() { return *config_; }
@@ -77,8 +90,14 @@ private:
     class Commands;
     void WireJobControl();
     void WirePanelHooks();
+    void WatchEndSignals();
+    void CloseWhenCommandsDone();
 
     std::vector<std::string> argv_;
+    std::optional<InstanceLock> folderLock_;  // held for the program's life
+    std::unique_ptr<EndSignals> endSignals_;
+    std::unique_ptr<QSocketNotifier> endSignalWatch_;
+    bool ending_ = false;  // the system asked the program to end
     ProgramEnvironment env_;
     JobValues job_;  // the job in hand: job control, the configuration, the drawings and the link read it
     std::unique_ptr<MachineContext> ctx_;
@@ -110,8 +129,10 @@ private:
     bool panelPlaced_ = false;  // the panel was given its first place beside the frame
 };
 
-// The program's main block: copies the command line, makes the application and the program,
-// opens the drawings named on the command line and runs it.
+// The program's main block: copies the command line, makes the application, takes the program
+// folder (a folder another program holds: a message naming it on stderr and, on a desktop, in a
+// message box, and the end, before anything touches the machine or the folder's files), makes
+// the program, opens the drawings named on the command line and runs it.
 int ProgramMain(int argc, char** argv);
 
 }  // namespace vellisk::ui

@@ -4,10 +4,16 @@
 #include <QImageReader>
 
 #include "model/program_environment.h"
+#include "platform/whole_file.h"
 
 namespace vellisk::ui {
 
 bool PictureFileFits(const QString& path, const ProgramEnvironment& env, QString& reason) {
+    // A FIFO or a device would keep the reader waiting or reading for ever.
+    if (const auto problem = NotRegularFile(QFile::encodeName(path).toStdString())) {
+        reason = QString::fromStdString(env.Text(TextId::NotADrawingFile) + "\n" + *problem);
+        return false;
+    }
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray head = file.read(64);

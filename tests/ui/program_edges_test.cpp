@@ -1,0 +1,352 @@
+// The whole program at the edges of its life, against the simulated controller on loopback:
+// ended by the system (SIGTERM) mid-job and mid-burn, started a second time on the same program
+// folder, another machine model behind the same address after a reconnect, and a start height
+// above a short Z axis.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+
+#include "machine_link/commands.h"
+#include "machine_link/job_values.h"
+#include "machine_link/machine_context.h"
+#include "machine_link/trans_arm.h"
+#include "settings/settings_files.h"
+#include "ui/event_loop.h"
+#include "ui/program_rig.h"
+
+using namespace vellisk;
+using test::LoopUntil;
+using test::MachineOnLoopback;
+using test::ProgramBesideMachine;
+
+namespace {
+
+// Every message box the program shows is read and closed, as an operator would.
+struct BoxReader {
+    BoxReader() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    texts.push_back(box->text().toStdString());
+                    box->reject();
+                }
+        });
+        timer.start(20);
+    }
+    bool Saw(const std::string& part) const {
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const std::string& t) { return t.find(part) != std::string::npos; });
+    }
+    QTimer timer;
+    std::vector<std::string> texts;
+};
+
+// A machine whose job buffer drains slowly as the host polls, running the job until it is held.
+sim::ControllerModel SlowMill() {
+    sim::ControllerModel model;
+    model.armController = true;
+    model.model = "PRV";
+    model.baseX = 50 * 100 * 10;  // 50 mm at 10 steps per 0.01 mm
+    model.baseY = 50 * 100 * 10;
+    model.bufferCapacity = 20;
+    model.bufferSize = 20 + 101;
+    model.drainPerStatusRead = 4;
+    model.runningReadsAfterStart = 1000000;
+    return model;
+}
+
+std::size_t LogSize(MachineOnLoopback& machine, const sim::ControllerModel& model) {
+    auto lock = machine.controller.Lock();
+    return model.log.size();
+}
+
+bool SentSince(MachineOnLoopback& machine, const sim::ControllerModel& model, std::size_t from,
+               const std::string& bytes) {
+    auto lock = machine.controller.Lock();
+    return std::any_of(model.log.begin() + static_cast<std::ptrdiff_t>(from), model.log.end(),
+                       [&](const sim::ReceivedCommand& r) { return r.bytes == bytes; });
+}
+
+}  // namespace
+
+// SIGTERM while a job streams (a logout): the job is held on the machine as Hold holds it, the
+// program ends normally and "Quarnell.cfg" is written.
+TEST(ProgramEdges, SigtermMidJobHoldsTheJobAndWritesTheState) {
+    sim::ControllerModel model = SlowMill();
+    MachineOnLoopback machine(model);
+    ProgramBesideMachine started(machine);
+    ui::Program& program = started.program;
+    ui::TMainForm& frame = started.frame;
+    BoxReader boxes;
+    std::string failure;
+    std::size_t atSignal = 0;
+    QTimer::singleShot(0, [&] {
+        if (!LoopUntil([&] { return program.Context().EthernetConnected.load(); })) failure = "no connection";
+        frame.Item(ui::FrameItem::Open)->trigger();
+        frame.Item(ui::FrameItem::Start)->trigger();
+        if (failure.empty() && !program.Streamer().Streaming()) failure = "START did not stream";
+        if (!failure.empty()) {
+            program.Streamer().stop();
+            frame.close();
+            return;
+        }
+        const std::size_t begun = LogSize(machine, model);
+        if (!LoopUntil([&] { return LogSize(machine, model) > begun + 40; })) failure = "the job does not flow";
+        atSignal = LogSize(machine, model);
+        kill(getpid(), SIGTERM);  // handled from the event loop: the frame closes
+    });
+    EXPECT_EQ(program.Run(), 0);
+    ASSERT_TRUE(failure.empty()) << failure;
+    EXPECT_TRUE(program.Context().JobHeld);
+    EXPECT_FALSE(program.Streamer().Streaming());
+    // Hold's sequence: stop the job, lift over the held point, spindle and outputs off.
+    EXPECT_TRUE(SentSince(machine, model, atSignal, "Q"));
+    EXPECT_TRUE(SentSince(machine, model, atSignal, Bytes({'R', 0, 2})));
+    EXPECT_TRUE(SentSince(machine, model, atSignal, Bytes({'F', 2})));
+    EXPECT_EQ(test::ReadFileBytes(machine.dir / "Quarnell.cfg").size(), 448u);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+}
+
+// SIGTERM while a laser burns a picture: the burn's end sequence goes to the machine before the
+// program ends.
+TEST(ProgramEdges, SigtermMidBurnSendsTheBurnsEndSequence) {
+    sim::ControllerModel model;
+    model.armController = true;
+    model.model = "HYG64";
+    model.baseX = 50 * 100 * 10;
+    model.baseY = 50 * 100 * 10;
+    model.busyReadsPerMove = 5;  // each line takes a few status reads
+    MachineOnLoopback machine(model, true, "HYG64");
+    QImage picture(40, 40, QImage::Format_RGB888);
+    picture.fill(Qt::gray);
+    const std::string bmp = (machine.dir / "picture.bmp").string();
+    ASSERT_TRUE(picture.save(QString::fromStdString(bmp), "BMP"));
+    ProgramBesideMachine started(machine);
+    ui::Program& program = started.program;
+    ui::TMainForm& frame = started.frame;
+    started.picker.file = QString::fromStdString(bmp);
+    program.Config().settings().SetNumber(setting::PictureWidth, 20);
+    program.Config().settings().SetNumber(setting::PictureHeight, 20);
+    program.Config().settings().SetNumber(setting::BurnPitch, 0.5);
+    BoxReader boxes;
+    std::string failure;
+    std::size_t atSignal = 0;
+    QTimer::singleShot(0, [&] {
+        if (!LoopUntil([&] { return program.Context().EthernetConnected.load(); })) failure = "no connection";
+        frame.Item(ui::FrameItem::Open)->trigger();
+        frame.Item(ui::FrameItem::Start)->trigger();
+        auto burning = [&] {
+            auto lock = machine.controller.Lock();
+            return model.CountReceived("SBB") > 0 && program.Context().BurnRunning;
+        };
+        if (failure.empty() && !LoopUntil(burning)) failure = "the burn did not start";
+        if (!failure.empty()) {
+            frame.close();
+            return;
+        }
+        LoopUntil([] { return false; }, 300);  // a few lines
+        atSignal = LogSize(machine, model);
+        kill(getpid(), SIGTERM);
+    });
+    EXPECT_EQ(program.Run(), 0);
+    ASSERT_TRUE(failure.empty()) << failure << (boxes.texts.empty() ? "" : ": " + boxes.texts.front());
+    EXPECT_FALSE(program.Context().BurnRunning);
+    EXPECT_TRUE(SentSince(machine, model, atSignal, "SLC"));
+    EXPECT_TRUE(SentSince(machine, model, atSignal, "SBE"));
+    EXPECT_EQ(test::ReadFileBytes(machine.dir / "Quarnell.cfg").size(), 448u);
+}
+
+// A second program started on the folder in use says so, naming the folder, and ends without
+// connecting to the machine or writing a file; the first one's job streams whole meanwhile.
+TEST(ProgramEdges, ASecondProgramOnTheSameFolderEndsWithItsMessage) {
+    sim::ControllerModel model;
+    model.armController = true;
+    model.model = "PRV";
+    model.baseX = 50 * 100 * 10;
+    model.baseY = 50 * 100 * 10;
+    model.bufferCapacity = 20;
+    model.bufferSize = 20 + 101;
+    model.drainPerStatusRead = 4;
+    MachineOnLoopback machine(model);
+    ProgramBesideMachine started(machine);
+    ui::Program& program = started.program;
+    ui::TMainForm& frame = started.frame;
+    std::string failure, received, secondSaid;
+    int secondExit = -1;
+    QTimer::singleShot(0, [&] {
+        if (!LoopUntil([&] { return program.Context().EthernetConnected.load(); })) failure = "no connection";
+        frame.Item(ui::FrameItem::Open)->trigger();
+        frame.Item(ui::FrameItem::Start)->trigger();
+        if (failure.empty() && !program.Streamer().Streaming()) failure = "START did not stream";
+        const auto cfgBefore = std::filesystem::exists(machine.dir / "Quarnell.cfg");
+        QProcess second;
+        second.start(VELLISK_PROGRAM_FILE, {"95"});
+        if (!LoopUntil([&] { return second.state() == QProcess::NotRunning; }, 20000)) {
+            failure = "the second program did not end";
+            second.kill();
+            second.waitForFinished();
+        }
+        secondExit = second.exitCode();
+        secondSaid = second.readAllStandardError().toStdString();
+        if (std::filesystem::exists(machine.dir / "Quarnell.cfg") != cfgBefore)
+            failure = "the second program wrote \"Quarnell.cfg\"";
+        if (failure.empty() && !LoopUntil([&] { return !program.Streamer().Streaming(); }, 30000))
+            failure = "the job did not end";
+        program.Streamer().stop();
+        {
+            auto lock = machine.controller.Lock();
+            received = model.StreamedJob();
+        }
+        frame.close();
+    });
+    EXPECT_EQ(program.Run(), 0);
+    ASSERT_TRUE(failure.empty()) << failure;
+    EXPECT_EQ(secondExit, 1);
+    EXPECT_NE(secondSaid.find(machine.dir.path().string()), std::string::npos) << secondSaid;
+    EXPECT_EQ(machine.controller.CommandConnections(), 1);
+    const std::string job = test::ReadFileBytes(machine.dir / "out.cnx");
+    EXPECT_TRUE(!job.empty() && received == job) << "received " << received.size() << " of " << job.size();
+}
+
+// After a reconnect a laser answers where the mill was: the operator is told both models before
+// any job command, and Repeat does not send the mill's job to it.
+TEST(ProgramEdges, AnotherModelAfterAReconnectIsToldAndGetsNoOldJob) {
+    sim::ControllerModel model;
+    model.armController = true;
+    model.model = "PRV";
+    model.baseX = 50 * 100 * 10;
+    model.baseY = 50 * 100 * 10;
+    MachineOnLoopback machine(model);
+    ProgramBesideMachine started(machine);
+    ui::Program& program = started.program;
+    ui::TMainForm& frame = started.frame;
+    BoxReader boxes;
+    std::string failure;
+    std::size_t atChange = 0;
+    QTimer::singleShot(0, [&] {
+        if (!LoopUntil([&] { return program.Context().EthernetConnected.load(); })) failure = "no connection";
+        frame.Item(ui::FrameItem::Open)->trigger();
+        frame.Item(ui::FrameItem::Start)->trigger();
+        if (failure.empty() && !LoopUntil([&] { return !program.Streamer().Streaming(); }, 30000))
+            failure = "the mill's job did not end";
+        {
+            auto lock = machine.controller.Lock();
+            model.model = "HYG64";
+            atChange = model.log.size();
+        }
+        machine.controller.DropConnection();
+        if (failure.empty() && !LoopUntil([&] { return program.Context().ModelCode == "HYG64"; }, 20000))
+            failure = "the laser was not taken up";
+        if (failure.empty() && !LoopUntil([&] { return boxes.Saw("HYG64"); })) failure = "no word of the new model";
+        frame.Item(ui::FrameItem::Repeat)->trigger();
+        LoopUntil([] { return false; }, 300);
+        frame.close();
+    });
+    EXPECT_EQ(program.Run(), 0);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ASSERT_FALSE(boxes.texts.empty());
+    const std::string& told = boxes.texts.front();
+    EXPECT_NE(told.find("PRV"), std::string::npos) << told;
+    EXPECT_NE(told.find("HYG64"), std::string::npos) << told;
+    EXPECT_EQ(boxes.texts.size(), 2u);  // and Repeat's refusal
+    // Nothing of a job went to the laser: no speed, no zeroing, no job command.
+    auto lock = machine.controller.Lock();
+    for (std::size_t i = atChange; i < model.log.size(); ++i) {
+        const std::string& c = model.log[i].bytes;
+        EXPECT_FALSE(c == "C" || c[0] == 'V' || (c[0] >= 'a' && c[0] <= 'z')) << "sent " << c;
+    }
+}
+
+// A machine with a 100 mm Z axis and a start height of 150 mm: Repeat tells the operator, takes
+// the default height and never lifts beyond the axis.
+TEST(ProgramEdges, RepeatOnAShortZAxisKeepsTheToolWithinIt) {
+    sim::ControllerModel model;
+    model.armController = true;
+    model.model = "PRV";
+    model.baseX = 50 * 100 * 10;
+    model.baseY = 50 * 100 * 10;
+    model.workArea = {600, 400, 100};
+    MachineOnLoopback machine(model);
+    std::int32_t highest = 0;
+    std::size_t atRepeat = 0;
+    model.onCommand = [&](const sim::ReceivedCommand&) {
+        if (atRepeat && model.log.size() > atRepeat) highest = std::max(highest, std::abs(model.stepZ));
+    };
+    ProgramBesideMachine started(machine);
+    ui::Program& program = started.program;
+    ui::TMainForm& frame = started.frame;
+    BoxReader boxes;
+    std::string failure;
+    QTimer::singleShot(0, [&] {
+        if (!LoopUntil([&] { return program.Context().EthernetConnected.load(); })) failure = "no connection";
+        frame.Item(ui::FrameItem::Open)->trigger();
+        frame.Item(ui::FrameItem::Start)->trigger();
+        if (failure.empty() && !LoopUntil([&] { return !program.Streamer().Streaming(); }, 30000))
+            failure = "the job did not end";
+        program.Job().StartZ = 150;
+        {
+            auto lock = machine.controller.Lock();
+            atRepeat = model.log.size();
+        }
+        frame.Item(ui::FrameItem::Repeat)->trigger();
+        if (failure.empty() && !LoopUntil([&] { return !program.Streamer().Streaming(); }, 30000))
+            failure = "the repeated job did not end";
+        frame.close();
+    });
+    EXPECT_EQ(program.Run(), 0);
+    ASSERT_TRUE(failure.empty()) << failure;
+    EXPECT_TRUE(boxes.Saw("Z")) << (boxes.texts.empty() ? "no message" : boxes.texts.front());
+    EXPECT_LE(program.Job().StartZ, 100.0);
+    auto lock = machine.controller.Lock();
+    EXPECT_GT(highest, 0);
+    EXPECT_LE(highest, 100 * 100 * 10) << "the tool went to " << highest / 1000.0 << " mm";
+}
+
+// A long load keeps the windows painting and stops at Escape; the drawing is not opened.
+TEST(ProgramEdges, EscapeStopsALongLoadAndOpensNothing) {
+    sim::ControllerModel model;
+    MachineOnLoopback machine(model);
+    std::string plot = "IN;SP1;";
+    for (int i = 0; i < 200000; ++i) {
+        const int x = (i % 500) * 80, y = (i / 500) * 80;
+        plot += "PU" + std::to_string(x) + "," + std::to_string(y) + ";PD" + std::to_string(x + 40) + "," +
+                std::to_string(y) + "," + std::to_string(x + 40) + "," + std::to_string(y + 40) + "," +
+                std::to_string(x) + "," + std::to_string(y + 40) + "," + std::to_string(x) + "," +
+                std::to_string(y) + ";";
+    }
+    test::WriteFileBytes(machine.dir / "many.plt", plot + "PU;\n");
+    ProgramBesideMachine started(machine);
+    ui::TMainForm& frame = started.frame;
+    started.picker.file = QString::fromStdString((machine.dir / "many.plt").string());
+    int beats = 0;
+    bool loading = false;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        if (!frame.Loading()) return;
+        loading = true;
+        if (++beats == 3) QTest::keyClick(&frame, Qt::Key_Escape);
+    });
+    QTimer::singleShot(0, [&] {
+        beat.start(20);
+        frame.Item(ui::FrameItem::Open)->trigger();
+        beat.stop();
+        frame.close();
+    });
+    EXPECT_EQ(started.program.Run(), 0);
+    EXPECT_TRUE(loading) << "no timer ran during the load";
+    EXPECT_GE(beats, 3);
+    EXPECT_TRUE(frame.Drawings().empty());
+    EXPECT_TRUE(frame.statusBar()->currentMessage().startsWith("Loading stopped"))
+        << frame.statusBar()->currentMessage().toStdString();
+}
