@@ -69,9 +69,10 @@ inline HatchOptions ParseHatch(const std::string& text) {
 // the hatching was refused (the notifier said why).
 inline bool HatchProject(Project& project, const HatchOptions& o, const Settings& settings,
                          const ProgramEnvironment& env, JobValues& job, Notifier& notifier) {
-    Kreskowanie hatching(project, settings, env, job, notifier);
+    const CutSettings cut = CutSettingsOf(settings);
+    Kreskowanie hatching(project, cut, env, job, notifier);
     if (!hatching.Run(o)) return false;
-    AfterHatching(project, settings, job);
+    AfterHatching(project, cut, job);
     std::cerr << "hatching: " << hatching.ScanLines() << " scan lines, " << hatching.LinesAdded() << " hatch lines\n";
     return true;
 }

@@ -51,9 +51,9 @@ struct Kreskowanie::Index {
     }
 };
 
-Kreskowanie::Kreskowanie(Project& project, const Settings& settings, const ProgramEnvironment& env, JobValues& job,
+Kreskowanie::Kreskowanie(Project& project, const CutSettings& settings, const ProgramEnvironment& env, JobValues& job,
                          Notifier& notifier)
-    : project_(project), settings_(CutSettingsOf(settings)), env_(env), job_(job), notifier_(notifier) {}
+    : project_(project), settings_(settings), env_(env), job_(job), notifier_(notifier) {}
 
 Kreskowanie::~Kreskowanie() = default;
 
@@ -413,13 +413,13 @@ HatchLine Kreskowanie::MakeHatchLine(const HatchSegment& segment, std::int32_t i
     return line;
 }
 
-void AfterHatching(Project& project, const Settings& settings, const JobValues& job) {
-    if (job.PlungePitch < 100.0) project.AddOutline();
-    if (settings.Choice(setting::ProjectType) == 1 && project.Layers)
+void AfterHatching(Project& project, const CutSettings& settings, const JobValues& job) {
+    if (job.PlungePitch < 100.0) project.AddOutline(settings);
+    if (settings.Multilayer() && project.Layers)
         project.Layers->AddDefaultLayer(project.ProjectKind);
 }
 
-bool HatchWithChoices(Project& project, const Settings& settings, const ProgramEnvironment& env, JobValues& job,
+bool HatchWithChoices(Project& project, const CutSettings& settings, const ProgramEnvironment& env, JobValues& job,
                       Notifier& notifier, const HatchOptions& chosen) {
     Kreskowanie hatching(project, settings, env, job, notifier);
     if (!hatching.Run(chosen)) return false;
