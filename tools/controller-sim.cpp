@@ -9,7 +9,10 @@
 //
 //   controller-sim [--port 9999] [--identity-port 8080] [--model PRV] [--area 600x400x100]
 //                  [--date 20240115] [--base 50x50] [--job-out FILE] [--burn-out FILE.pgm]
-//                  [--buffer N --drain N] [--runs N] [--verbose]
+//                  [--buffer N --drain N] [--busy N] [--runs N] [--verbose]
+// --busy N: a move and each homing step report busy for N status reads (the program reads the
+// status every 10 ms or so while it waits); --runs N: a started or continued job runs for N
+// status reads.
 //
 // Port 0 takes a free port; the first line printed names the ports listened on. Put
 // 127 / 0 / 0 / 1 into "DADudavu.txt" in the program's folder and start the program with
@@ -35,7 +38,7 @@ namespace {
 void Usage() {
     std::cerr << "usage: controller-sim [--port N] [--identity-port N] [--model TEXT] [--area XxYxZ]\n"
                  "                      [--date YYYYMMDD] [--base XxY] [--job-out FILE] [--burn-out FILE.pgm]\n"
-                 "                      [--buffer N] [--drain N] [--runs N] [--verbose]\n";
+                 "                      [--buffer N] [--drain N] [--busy N] [--runs N] [--verbose]\n";
 }
 
 bool ParseArea(const std::string& s, std::array<std::int32_t, 3>* out) {
@@ -130,6 +133,8 @@ int main(int argc, char** argv) {
             model->bufferCapacity = model->bufferSize = std::strtoul(next().c_str(), nullptr, 10);
         else if (a == "--drain")
             model->drainPerStatusRead = std::strtoul(next().c_str(), nullptr, 10);
+        else if (a == "--busy")
+            model->busyReadsPerMove = static_cast<int>(std::strtol(next().c_str(), nullptr, 10));
         else if (a == "--runs")
             model->runningReadsAfterStart = static_cast<int>(std::strtol(next().c_str(), nullptr, 10));
         else if (a == "--verbose")
@@ -178,6 +183,8 @@ int main(int argc, char** argv) {
     hooks.Command = [&](std::string_view c) {
         const bool pixels = m.TakesPixelPacket(c);
         receive(c);
+        // Homing takes as long as a move.
+        if (c == "B7" || c == "B4" || c == "B1") m.busyReads = m.busyReadsPerMove;
         if (verbose) std::cout << (pixels ? "pixels " : "") << Printable(c) << "\n" << std::flush;
         if (job.is_open() && !pixels && streamed.Take(c)) {
             job.write(c.data(), static_cast<std::streamsize>(c.size()));

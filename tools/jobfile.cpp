@@ -110,8 +110,8 @@ int Write(int argc, char** argv) {
         return 0;
     }
     std::printf("%d figures, %ju bytes; extents X %.3f..%.3f Y %.3f..%.3f mm\n", project.Count(),
-                static_cast<std::uintmax_t>(std::filesystem::file_size(out)), jobValues.ExtentMin[0],
-                jobValues.ExtentMax[0], jobValues.ExtentMin[1], jobValues.ExtentMax[1]);
+                static_cast<std::uintmax_t>(std::filesystem::file_size(out)), writer.ExtentMin()[0],
+                writer.ExtentMax()[0], writer.ExtentMin()[1], writer.ExtentMax()[1]);
     return 0;
 }
 

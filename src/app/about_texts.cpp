@@ -59,7 +59,10 @@ AboutTexts MakeAboutTexts(const MachineContext& ctx, const ProgramEnvironment& e
 }
 
 bool AboutMachineReader::Read() {
-    if (jobs_ && !jobs_->GuiMayUseLink()) return lastRead_;
+    // The read takes the session; while anything else has the machine the last read stands.
+    if (jobs_) jobs_->Follow();
+    const JobSession::Lease lease = jobs_ ? jobs_->Session().Take(JobRequest::MachineDialog) : JobSession::Lease();
+    if (jobs_ && !lease) return lastRead_;
     lastRead_ = layer_.ReadStatus() && !layer_.TimedOut();
     if (lastRead_) layer_.ReadMachineInfo();
     return lastRead_;

@@ -36,13 +36,13 @@ AboutTexts MakeAboutTexts(const MachineContext& ctx, const ProgramEnvironment& e
 // the machine), nothing is read and the box shows what it read last time.
 class AboutMachineReader {
 public:
-    AboutMachineReader(CommandLayer& layer, const PanelJobCommands* jobs) : layer_(layer), jobs_(jobs) {}
+    AboutMachineReader(CommandLayer& layer, PanelJobCommands* jobs) : layer_(layer), jobs_(jobs) {}
     // Whether the machine answered (now, or at the last read when the link is taken).
     bool Read();
 
 private:
     CommandLayer& layer_;
-    const PanelJobCommands* jobs_;
+    PanelJobCommands* jobs_;
     bool lastRead_ = false;
 };
 

@@ -30,6 +30,15 @@ std::string ShortestNumber(double v) {
     return std::string(buf, r.ptr);
 }
 
+// Whether the machine answers a status read now. A job command on a machine that does not
+// answer says so, not something about a work area that was never read (the parallel port's
+// time-out has been shown by the command layer itself).
+bool MachineAnswers(CommandLayer& layer, const ProgramEnvironment& env, Notifier& notifier) {
+    if (layer.ReadStatus()) return true;
+    if (!layer.TimedOut()) notifier.Message(env.Text(TextId::NoCommunication), MessageKind::Error, Buttons::Ok, "");
+    return false;
+}
+
 }  // namespace
 
 JobControl::JobControl(MachineContext& ctx, const ProgramEnvironment& env, JobValues& job, Settings& settings,
@@ -45,38 +54,62 @@ JobControl::JobControl(MachineContext& ctx, const ProgramEnvironment& env, JobVa
       transfer_(transfer),
       panel_(panel),
       host_(host),
-      dispatcher_(dispatcher) {}
+      dispatcher_(dispatcher) {
+    // However a stream ends (sent whole, stopped, its link lost), nothing streams and nothing
+    // is held any more.
+    streamer_.onEnded = [this] { session_.StreamEnded(); };
+}
 
-JobControl::~JobControl() { Shutdown(); }
+JobControl::~JobControl() {
+    streamer_.onEnded = nullptr;
+    Shutdown();
+}
 
 template <typename F>
-void JobControl::Run(F command) {
-    // A job command runs; a second one called meanwhile (from a message box's or a wait's event
-    // loop, or from the panel's timer) finds the flag set and does nothing.
-    const ScopedFlag guard(inCommand_);
-    if (!guard) return;
+void JobControl::Run(JobRequest request, F command) {
+    // A command takes the session for its length; one that the state does not allow (another
+    // command or an action still runs, a burn has the machine, nothing is held) is refused
+    // with a word in the status bar.
+    Follow();
+    const auto lease = session_.Take(request);
+    if (!lease) {
+        Refused(request);
+        return;
+    }
     RunReported(notifier_, command);
+}
+
+void JobControl::Refused(JobRequest request) {
+    notifier_.Status(env_.Text(RefusalText(RefusalOf(session_.State(), request))));
+}
+
+void JobControl::Follow() {
+    const JobState s = session_.State();
+    if (s != JobState::Burning && s != JobState::BurnPausing && s != JobState::BurnPaused) return;
+    if (!burn_ || burn_->Finished()) {
+        // The thread is joined when the next burn starts or the program closes.
+        session_.BurnEnded();
+        return;
+    }
+    // The burn pauses itself on the machine's STOP key, too.
+    if (s == JobState::Burning && burn_->PauseRequested()) session_.BurnPauseAsked();
+    if (burn_->Paused()) session_.BurnPausedNow();
 }
 
 std::filesystem::path JobControl::JobFile() const { return env_.ProgramDir / "out.cnx"; }
 
-JobState JobControl::State() const {
-    if (burn_ && !burn_->Finished()) {
-        if (burn_->Paused()) return JobState::BurnPaused;
-        return ctx_.BurnStopRequested.load() ? JobState::BurnPausing : JobState::Burning;
-    }
-    if (transferRunning_) return JobState::ParallelTransfer;
-    if (ctx_.JobHeld) return JobState::Held;
-    if (streamer_.Streaming()) return JobState::Streaming;
-    return JobState::Idle;
-}
-
-bool JobControl::GuiMayUseLink() const { return !inCommand_ && LinkFreeForGui(State()); }
-
 // The parallel-port transfer, shown modally; the job state says the link is taken meanwhile.
 int JobControl::RunTransfer() {
-    const ScopedFlag transfer(transferRunning_);
-    return host_.RunTransfer();
+    session_.TransferBegins();
+    const int result = host_.RunTransfer();
+    session_.TransferEnds();
+    return result;
+}
+
+bool JobControl::StartStream(WrittenJob job) {
+    if (!streamer_.start(std::move(job))) return false;
+    session_.StreamStarted();
+    return true;
 }
 
 std::string JobControl::TravelSpeedCommand(double travelSpeed) const {
@@ -88,11 +121,14 @@ std::string JobControl::TravelSpeedCommand(double travelSpeed) const {
 }
 
 bool JobControl::SendWait(const std::string& command) {
-    layer_.SendCommand(command);
+    // A command of the job's preamble that did not reach the machine ends the job command.
+    if (!Sent(command)) return false;
     layer_.GetClock().SleepMs(10);
-    // STOP or a lost link during the wait ends the command: nothing more of it is sent.
-    return !layer_.WaitWhileBusy().Interrupted();
+    // STOP, a lost link or a machine that stays busy ends the command: nothing more is sent.
+    return !layer_.WaitWhileBusy({}, CommandLayer::kStepWaitLimit).Interrupted();
 }
+
+bool JobControl::Sent(std::string_view command) { return layer_.SendOrSay(command, ""); }
 
 void JobControl::Refuse(const std::string& text) { notifier_.Message(text, MessageKind::Error, Buttons::Ok, ""); }
 
@@ -103,11 +139,15 @@ bool JobControl::LinkCheck() {
     // The job is made with the step sizes of the machine's model, and the zero point is read
     // with them: the machine names itself first.
     if (ctx_.ArmLink) panel_.IdentifyMachine();
-    if (!layer_.ReadStatus() && layer_.TimedOut() && !host_.UsbMachinePresent()) {
-        ctx_.PlotState.BaseX = ctx_.PlotState.BaseY = 1000.0;
+    if (!MachineAnswers(layer_, env_, notifier_)) {
+        if (!ctx_.ArmLink) ctx_.PlotState.BaseX = ctx_.PlotState.BaseY = 1000.0;
         return false;
     }
-    layer_.ReadBase();
+    // The job's checks need the zero point as the machine has it now.
+    if (!layer_.ReadBase()) {
+        if (!layer_.TimedOut()) Refuse(env_.Text(TextId::NoCommunication));
+        return false;
+    }
     if (ctx_.PlotState.Status & kStatusRunningFromMemory) return false;
     if (ctx_.ArmLink && streamer_.Streaming()) streamer_.stop();
     return true;
@@ -135,10 +175,10 @@ bool JobControl::WorkAreaChecks(double sx, double sy, double d, double p) {
     return true;
 }
 
-// The extents of the stream just written, for a laser that starts moving before the figure.
-bool JobControl::FlyingStartChecks(double d) {
-    const auto& mn = job_.ExtentMin;
-    const auto& mx = job_.ExtentMax;
+// The extents of the job just written, for a laser that starts moving before the figure.
+bool JobControl::FlyingStartChecks(double d, const WrittenJob& written) {
+    const auto& mn = written.extentMin;
+    const auto& mx = written.extentMax;
     const double bx = ctx_.PlotState.BaseX / 100, by = ctx_.PlotState.BaseY / 100;
     const std::string nl = "\n\r";
     const std::string detail = nl + env_.Text(TextId::EarlyStartProblem) + nl + nl +
@@ -171,7 +211,7 @@ void JobControl::KeepStartZWithinAxis() {
 }
 
 void JobControl::Start1Click() {
-    Run([this] { StartJob(); });
+    Run(JobRequest::Start, [this] { StartJob(); });
 }
 
 // A drawing without figures (or a bitmap without a picture) gives no job: refused before
@@ -184,8 +224,8 @@ bool JobControl::HasFigures(const JobDrawing& drawing) {
 }
 
 void JobControl::StartJob() {
-    if (!LinkFreeForGui(State())) return;
     JobDrawing* drawing = host_.ActiveDrawing();
+    const CommandDrawing uses(commandDrawing_, drawing);
     if (!drawing || !HasFigures(*drawing) || !LinkCheck()) return;
     KeepStartZWithinAxis();
     const tplotparams& pp = ctx_.PlotParams;
@@ -218,8 +258,7 @@ void JobControl::StartJob() {
     // The drawing against the work area and the zero point read above, before the first command:
     // a refused START moves nothing.
     if (!WorkAreaChecks(sx, sy, d, p)) return;
-    layer_.SendCommand(TravelSpeedCommand(js.TravelSpeed));
-    layer_.SendCommand(Bytes({'F', 0}));
+    if (!Sent(TravelSpeedCommand(js.TravelSpeed)) || !Sent(Bytes({'F', 0}))) return;
     if (kind == KindGcode) job_.StartZ = drawing->GcodeMaxZ();
     if (pp.Laser) job_.StartZ = 0;
     if (pp.ZReversed) job_.StartZ = -js.MaterialThickness;
@@ -229,13 +268,16 @@ void JobControl::StartJob() {
     BusyCursor cursor(notifier_);
     const int outputKind = kind == KindGcode ? 5 : 4;
     if (kind != KindGcode && !job_.HatchingDone) drawing->AddOutline(js);
-    if (!drawing->Save(JobFile(), 0, drawing->FigureCount() - 1, outputKind, js)) return;
+    std::optional<WrittenJob> written = drawing->Save(JobFile(), 0, drawing->FigureCount() - 1, outputKind, js);
+    if (!written) return;
     jobForOtherModel_ = false;
-    if (pp.Laser && js.FlyingStart && !FlyingStartChecks(d)) return;
-    if (!ctx_.ArmLink && !transfer_.CheckSize(JobFile())) return;
-    if (!JobFileReadyToStream(JobFile(), ctx_, env_, notifier_)) return;
+    if (pp.Laser && js.FlyingStart && !FlyingStartChecks(d, *written)) return;
+    if (!ctx_.ArmLink && !transfer_.CheckSize(written->path)) return;
+    // Read back and checked once; the streamer sends these very bytes.
+    if (!CheckWrittenJob(*written, ctx_, env_, notifier_)) return;
 
-    ctx_.JobHeld = false;
+    // "Q" ends whatever the controller held: the new job takes its place.
+    session_.ForgetHeld();
     if (!SendWait("Q") || !SendWait("Q") || !SendWait("C")) return;
 
     if (!ctx_.ArmLink) {
@@ -244,19 +286,21 @@ void JobControl::StartJob() {
         if (result == 1 && layer_.MoveToPoint(0, 0, job_.StartZ)) transfer_.SendStart();
         panel_.StartTimer();
     } else if (layer_.MoveToPoint(0, 0, job_.StartZ) || pp.Laser) {
-        streamer_.start(JobFile());
+        StartStream(std::move(*written));
     } else {
-        layer_.SendCommand(Bytes({'F', 2}));
+        // The go-to missed: the travel speed set is chosen for the operator (reported if lost).
+        (void)Sent(Bytes({'F', 2}));
     }
     panel_.EnableMotionControls(false);
 }
 
 void JobControl::Powtrz1Click() {
-    Run([this] {
-        if (!LinkFreeForGui(State())) return;
+    Run(JobRequest::Repeat, [this] {
         if (!ctx_.ArmLink) {
             KeepStartZWithinAxis();
-            // The job held in the controller's memory runs again (its own checks and messages).
+            // The job kept in the controller's memory runs again (its own checks and messages);
+            // a hold of it is over.
+            session_.ForgetHeld();
             transfer_.Repeat(host_.OpenFileName());
             return;
         }
@@ -266,103 +310,117 @@ void JobControl::Powtrz1Click() {
                               host_.OpenFileName());
             return;
         }
-        // An empty job or one cut short is refused before the machine is told anything.
-        if (!JobFileReadyToStream(JobFile(), ctx_, env_, notifier_)) return;
         // The newer controller does not answer: nothing is sent (the status read of a missing
-        // USB machine reads zeros).
-        if (!layer_.ReadStatus()) return;
+        // USB machine reads zeros), and the operator is told so first.
+        if (!MachineAnswers(layer_, env_, notifier_)) return;
+        // An empty job or one cut short is refused before the machine is told anything.
+        WrittenJob again;
+        again.path = JobFile();
+        if (!CheckWrittenJob(again, ctx_, env_, notifier_)) return;
         KeepStartZWithinAxis();
-        layer_.SendCommand(TravelSpeedCommand(settings_.Number(setting::TravelSpeed)));
+        if (!Sent(TravelSpeedCommand(settings_.Number(setting::TravelSpeed)))) return;
         // The job streams again wherever the go-to ended, unless STOP ended it.
         if (layer_.MoveToPoint(0, 0, job_.StartZ).kind == MoveResult::Stopped) return;
         if (streamer_.Streaming()) streamer_.stop();
-        layer_.SendCommand("C");
-        streamer_.start(JobFile());
+        session_.ForgetHeld();
+        if (!Sent("C")) return;
+        StartStream(std::move(again));
     });
 }
 
 void JobControl::Wstrzymaj1Click() {
-    Run([this] {
+    Follow();
+    const JobState s = session_.State();
+    // A burn pauses after its line; once asked is enough. A held job is held already.
+    if (s == JobState::Burning || s == JobState::BurnPausing) {
+        if (burn_) burn_->RequestPause();
+        session_.BurnPauseAsked();
+        return;
+    }
+    if (s == JobState::Held || s == JobState::BurnPaused) return;
+    Run(JobRequest::Hold, [this] {
         BusyCursor cursor(notifier_);
-        if (ctx_.BurnRunning) {
-            ctx_.BurnStopRequested = true;  // the burn pauses after its line
-        } else {
-            KeepStartZWithinAxis();  // the tool is lifted to it over the held point
-            panel_.Hold();
-        }
+        KeepStartZWithinAxis();  // the tool is lifted to it over the held point
+        if (panel_.Hold()) session_.Parked();
     });
 }
 
 void JobControl::Kontynuacja1Click() {
-    Run([this] {
-        // A paused burn goes on whichever window is active.
-        if (burn_ && !burn_->Finished() && (burn_->Paused() || ctx_.BurnStopRequested)) {
-            panel_.EnableSpeedPower(false);
-            ctx_.BurnStopRequested = false;
-            burn_->Resume();
-            return;
-        }
+    Follow();
+    const JobState s = session_.State();
+    // A paused burn goes on only when the burn is what is held.
+    if ((s == JobState::BurnPaused || s == JobState::BurnPausing) && burn_) {
+        panel_.EnableSpeedPower(false);
+        burn_->Continue();
+        session_.BurnResumed();
+        return;
+    }
+    Run(JobRequest::Continue, [this] {
         KeepStartZWithinAxis();
         BusyCursor cursor(notifier_);
-        panel_.Continue();
+        if (panel_.Continue()) session_.TakenUp();
     });
 }
 
 void JobControl::Tnijwybran1Click() {
-    Run([this] { Selected(false); });
+    Run(JobRequest::Selected, [this] { Selected(false); });
 }
 
 void JobControl::Startodwybranej1Click() {
-    Run([this] { Selected(true); });
+    Run(JobRequest::Selected, [this] { Selected(true); });
 }
 
 void JobControl::Selected(bool fromSelected) {
-    if (!LinkFreeForGui(State())) return;
     JobDrawing* drawing = host_.ActiveDrawing();
+    const CommandDrawing uses(commandDrawing_, drawing);
     if (!drawing || drawing->Kind() == KindBitmap || !HasFigures(*drawing)) return;
     if (drawing->SelectedFigure() < 0) {
         notifier_.Message(env_.Text(TextId::ChooseFigureFirst), MessageKind::Information, Buttons::OkCancel,
                           host_.OpenFileName());
         return;
     }
+    if (!MachineAnswers(layer_, env_, notifier_)) return;
     KeepStartZWithinAxis();
     if (ctx_.ArmLink && streamer_.Streaming()) streamer_.stop();
     const CutSettings js = CutSettingsOf(settings_);
     const std::string speed = TravelSpeedCommand(js.TravelSpeed);
-    layer_.SendCommand(speed);
-    layer_.SendCommand(Bytes({'F', 0}));
+    if (!Sent(speed) || !Sent(Bytes({'F', 0}))) return;
+    session_.ForgetHeld();
     if (!SendWait("Q") || !SendWait("Q") || !SendWait("C")) return;
-    layer_.SendCommand(speed);
-    if (!fromSelected) layer_.SendCommand(Bytes({'F', 0}));
+    if (!Sent(speed)) return;
+    if (!fromSelected && !Sent(Bytes({'F', 0}))) return;
 
     drawing->AddOutline(js);
-    if (!(fromSelected ? drawing->SaveFromSelected(JobFile(), js) : drawing->SaveSelected(JobFile(), js))) return;
+    std::optional<WrittenJob> written =
+        fromSelected ? drawing->SaveFromSelected(JobFile(), js) : drawing->SaveSelected(JobFile(), js);
+    if (!written) return;
     jobForOtherModel_ = false;
-    if (!JobFileReadyToStream(JobFile(), ctx_, env_, notifier_)) return;
+    if (!CheckWrittenJob(*written, ctx_, env_, notifier_)) return;
 
     BusyCursor cursor(notifier_);
     if (!ctx_.ArmLink) {
         // The panel's timer would poll the machine between the kilobytes of the transfer.
         panel_.StopTimer();
         const int result = RunTransfer();
-        if (result == 1 && layer_.MoveToPoint(0, 0, job_.StartZ)) layer_.SendCommand("G");
+        // A "G" that did not arrive has been reported; the stored job stays unstarted.
+        if (result == 1 && layer_.MoveToPoint(0, 0, job_.StartZ)) (void)Sent("G");
         panel_.StartTimer();
     } else {
         if (streamer_.Streaming()) streamer_.stop();
         if (layer_.MoveToPoint(0, 0, job_.StartZ))
-            streamer_.start(JobFile());
+            StartStream(std::move(*written));
         else
-            layer_.SendCommand(Bytes({'F', 2}));
+            (void)Sent(Bytes({'F', 2}));  // the go-to missed; a lost "F" has been reported
     }
 }
 
 void JobControl::WypalBMP1Click() {
-    Run([this] { Burn(); });
+    Run(JobRequest::Burn, [this] { Burn(); });
 }
 
 void JobControl::Burn() {
-    if (!LinkFreeForGui(State())) return;
     JobDrawing* drawing = host_.ActiveDrawing();
+    const CommandDrawing uses(commandDrawing_, drawing);
     if (!drawing || drawing->Kind() != KindBitmap || !HasFigures(*drawing) || !LinkCheck()) return;
     BurnChecked(*drawing, CutSettingsOf(settings_));
 }
@@ -375,8 +433,7 @@ void JobControl::BurnChecked(JobDrawing& drawing, const CutSettings& js) {
     const double scale = js.Scale;
     if (!WorkAreaChecks(scale * width / 100, scale * height / 100, 0, 0)) return;
 
-    layer_.SendCommand(TravelSpeedCommand(js.TravelSpeed));
-    layer_.SendCommand(Bytes({'F', 0}));
+    if (!Sent(TravelSpeedCommand(js.TravelSpeed)) || !Sent(Bytes({'F', 0}))) return;
     if (pp.Laser) job_.StartZ = -js.MaterialThickness;
     if (ctx_.ArmLink && !layer_.MoveToPoint(0, 0, job_.StartZ)) return;
     if (!SendWait("C")) return;
@@ -401,13 +458,15 @@ void JobControl::BurnChecked(JobDrawing& drawing, const CutSettings& js) {
         burn->PrepareLines();
     }
     const std::uint32_t work = ctx_.SpeedToTimer(RoundTo<std::int32_t>(js.WorkSpeed * pp.Multiplier, "work speed"));
-    layer_.SendCommand(Bytes({'V', 1}) + IntToBytes4(work));
-    layer_.SendCommand(Bytes({'T', 3, IdlePowerByte(burn->IdlePower)}));
-    layer_.SendCommand(Bytes({'F', 1}));
+    // The burn's work speed, idle power and speed set must all be in the machine before the
+    // first line; one that did not arrive ends the burn before it starts.
+    if (!Sent(Bytes({'V', 1}) + IntToBytes4(work)) || !Sent(Bytes({'T', 3, IdlePowerByte(burn->IdlePower)})) ||
+        !Sent(Bytes({'F', 1})))
+        return;
     burn_ = std::move(burn);
     burnDrawing_ = &drawing;
-    ctx_.BurnStopRequested = false;
-    ctx_.BurnRunning = true;
+    session_.ForgetHeld();
+    session_.BurnStarted();
     burn_->Start();
 }
 
@@ -419,16 +478,25 @@ void JobControl::EndBurn() {
     burnDrawing_ = nullptr;
 }
 
+bool JobControl::DrawingMayClose(const JobDrawing* drawing) const {
+    return !drawing || drawing != commandDrawing_;
+}
+
+bool JobControl::CommandRunning() const {
+    const JobState s = session_.State();
+    return s == JobState::JobCommand || s == JobState::PanelAction || s == JobState::Holding ||
+           s == JobState::Continuing;
+}
+
 void JobControl::DrawingClosing(const JobDrawing* drawing) {
     if (!burn_ || burnDrawing_ != drawing) return;
     EndBurn();
-    ctx_.BurnRunning = false;
-    ctx_.BurnStopRequested = false;
+    session_.BurnEnded();
 }
 
 void JobControl::Shutdown() {
     EndBurn();
-    ctx_.BurnRunning = false;
+    session_.BurnEnded();
 }
 
 }  // namespace vellisk

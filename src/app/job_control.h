@@ -8,17 +8,19 @@
 // machine, which START leads to for a bitmap drawing.
 //
 // The main frame calls the commands from its menu and buttons; the control panel calls START,
-// Hold and Continue when the machine's own keys are pressed (PanelJobCommands). A command called
-// while another one is still running (from inside a message box or a wait) does nothing.
-// Job control keeps the one job state (JobState) that everyone on the GUI thread asks before
-// talking to the machine: while the burn thread or the parallel-port transfer has the link,
-// START, Repeat and the selected-figure commands send nothing. Errors
+// Hold and Continue when the machine's own keys are pressed (PanelJobCommands). Job control
+// owns the program's job session (job_session.h): every command takes it for its length and is
+// refused, with a word in the status bar, when its state does not allow it (another command or
+// a panel action runs, a burn has the machine, nothing is held). While the burn thread or the
+// parallel-port transfer has the link, no other job streams. Errors
 // of the core (a value out of range, a file that cannot be read) end the command with a message;
 // they never leave it.
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "machine_link/written_job.h"
 #include "machine_operation/job_panel.h"
 
 namespace vellisk {
@@ -72,27 +74,49 @@ public:
     void Startodwybranej1Click();       // start from the selected figure
     void WypalBMP1Click();              // the bitmap burn (reached through START)
     // Another machine model answered: Repeat refuses the job file until START or a
-    // selected-figure command writes it anew for the model now in force.
-    void MachineModelChanged() override { jobForOtherModel_ = true; }
+    // selected-figure command writes it anew for the model now in force, and a held job is not
+    // taken up on this one.
+    void MachineModelChanged() override {
+        jobForOtherModel_ = true;
+        session_.StreamEnded();
+    }
 
     // --- the burn's thread ---
     // The drawing window of `drawing` closes: its burn is ended and its thread joined.
     void DrawingClosing(const JobDrawing* drawing);
     // The main window closes: any burn is ended and its thread joined.
+    // Ends a burn that still runs (or is paused) with its end sequence and joins its thread; the
+    // main window's close uses it. (Hold of a streaming job: Wstrzymaj1Click.)
     void Shutdown();
-    // The job state: who has the machine link now (see JobState).
-    JobState State() const override;
-    // No job command runs and the state leaves the link to the GUI thread.
-    bool GuiMayUseLink() const override;
-    // A job command runs (it may be waiting for the machine inside it).
-    bool CommandRunning() const { return inCommand_; }
+    // A drawing window may close: false while a job command uses its drawing.
+    bool DrawingMayClose(const JobDrawing* drawing) const;
+    // A job command, a panel action, Hold or Continue has the machine (it may be waiting for the
+    // machine inside it).
+    bool CommandRunning() const;
+
+    // --- the session ---
+    JobSession& Session() override { return session_; }
+    // Takes up what the burn thread did by itself (paused on the machine's STOP key, ended).
+    void Follow() override;
     tBMPThread* BurnThread() const { return burn_.get(); }
 
     std::filesystem::path JobFile() const;
 
 private:
+    // The drawing a job command uses, for its length (its window may not close meanwhile).
+    struct CommandDrawing {
+        CommandDrawing(const JobDrawing*& slot, const JobDrawing* drawing) : slot_(slot) { slot_ = drawing; }
+        ~CommandDrawing() { slot_ = nullptr; }
+        CommandDrawing(const CommandDrawing&) = delete;
+        CommandDrawing& operator=(const CommandDrawing&) = delete;
+        const JobDrawing*& slot_;
+    };
+
     template <typename F>
-    void Run(F command);
+    void Run(JobRequest request, F command);
+    void Refused(JobRequest request);
+    // Starts the stream of a job read back and checked; true when it streams.
+    bool StartStream(WrittenJob job);
 
     bool LinkCheck();
     void StartJob();
@@ -106,10 +130,13 @@ private:
 
     std::string TravelSpeedCommand(double travelSpeed) const;
     bool SendWait(const std::string& command);  // command, 10 ms, wait while busy (false: stopped)
+    // Sends a command of a job command's sequence; false (after the link's message) when it did not
+    // reach the machine.
+    [[nodiscard]] bool Sent(std::string_view command);
     void Refuse(const std::string& text);       // START's box: empty caption, error icon
     bool HasFigures(const JobDrawing& drawing);
     bool WorkAreaChecks(double sx, double sy, double d, double p);
-    bool FlyingStartChecks(double d);
+    bool FlyingStartChecks(double d, const WrittenJob& written);
     // The start height against the machine's Z axis (reported by the machine, else the built-in
     // one), before a move that uses it: one beyond it is told and replaced by the default.
     void KeepStartZWithinAxis();
@@ -125,11 +152,11 @@ private:
     JobPanel& panel_;
     JobHost& host_;
     GuiDispatcher* dispatcher_;
-    bool inCommand_ = false;
-    bool transferRunning_ = false;  // the parallel-port transfer runs (modal)
+    JobSession session_;
     bool jobForOtherModel_ = false;  // "out.cnx" was made for a model no longer in force
     std::unique_ptr<tBMPThread> burn_;
     const JobDrawing* burnDrawing_ = nullptr;
+    const JobDrawing* commandDrawing_ = nullptr;
 };
 
 }  // namespace vellisk

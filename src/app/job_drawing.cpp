@@ -26,34 +26,40 @@ void ProjectJobDrawing::AddOutline(const CutSettings& settings) {
 // A write that fails (a file that cannot be made, a value the job file cannot hold) is told to
 // the operator; the job is then not started.
 template <typename Write>
-bool ProjectJobDrawing::Written(const std::filesystem::path& file, Write write) {
+std::optional<WrittenJob> ProjectJobDrawing::Written(const std::filesystem::path& file, int outputKind,
+                                                     const CutSettings& settings, Write write) {
     try {
-        return write(file.string());
+        JobFileWriter writer(ctx_, job_, settings, outputKind, project_.GcodePower);
+        if (!write(file.string(), writer)) return std::nullopt;
+        WrittenJob written;
+        written.path = file;
+        written.extentMin = writer.ExtentMin();
+        written.extentMax = writer.ExtentMax();
+        return written;
     } catch (const CoreError& e) {
         notifier_.Message(e.what(), MessageKind::Error);
-        return false;
+        return std::nullopt;
     }
 }
 
-bool ProjectJobDrawing::Save(const std::filesystem::path& file, std::int32_t first, std::int32_t last, int outputKind,
-                             const CutSettings& settings) {
-    return Written(file, [&](const std::string& name) {
-        JobFileWriter writer(ctx_, job_, settings, outputKind, project_.GcodePower);
+std::optional<WrittenJob> ProjectJobDrawing::Save(const std::filesystem::path& file, std::int32_t first,
+                                                  std::int32_t last, int outputKind, const CutSettings& settings) {
+    return Written(file, outputKind, settings, [&](const std::string& name, JobFileWriter& writer) {
         project_.Save(name, first, last, writer);
         return true;
     });
 }
 
-bool ProjectJobDrawing::SaveSelected(const std::filesystem::path& file, const CutSettings& settings) {
-    return Written(file, [&](const std::string& name) {
-        JobFileWriter writer(ctx_, job_, settings, 4, project_.GcodePower);
+std::optional<WrittenJob> ProjectJobDrawing::SaveSelected(const std::filesystem::path& file,
+                                                          const CutSettings& settings) {
+    return Written(file, 4, settings, [&](const std::string& name, JobFileWriter& writer) {
         return project_.Save_selected(name, writer);
     });
 }
 
-bool ProjectJobDrawing::SaveFromSelected(const std::filesystem::path& file, const CutSettings& settings) {
-    return Written(file, [&](const std::string& name) {
-        JobFileWriter writer(ctx_, job_, settings, 4, project_.GcodePower);
+std::optional<WrittenJob> ProjectJobDrawing::SaveFromSelected(const std::filesystem::path& file,
+                                                              const CutSettings& settings) {
+    return Written(file, 4, settings, [&](const std::string& name, JobFileWriter& writer) {
         return project_.Save_from_selected(name, writer);
     });
 }

@@ -5,6 +5,9 @@
 // this interface; ProjectJobDrawing and RasterJobDrawing are the program's two kinds.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+
+#include "machine_link/written_job.h"
 
 namespace vellisk {
 
@@ -29,15 +32,19 @@ public:
     // Rebuilds the tool paths with the job's settings; the selected figure stays selected.
     virtual void AddOutline(const CutSettings&) {}
     // Writes figures first..last as the machine job (output kind 4: vector drawing, 5: G-code
-    // drawing) with the job's settings. False, after the operator was told why, when the file
-    // was not written.
-    virtual bool Save(const std::filesystem::path&, std::int32_t /*first*/, std::int32_t /*last*/, int /*outputKind*/,
-                      const CutSettings&) {
-        return false;
+    // drawing) with the job's settings and gives back the job written (its file and extents, not
+    // yet read back); none, after the operator was told why, when the file was not written.
+    virtual std::optional<WrittenJob> Save(const std::filesystem::path&, std::int32_t /*first*/,
+                                           std::int32_t /*last*/, int /*outputKind*/, const CutSettings&) {
+        return std::nullopt;
     }
     // The selected figure alone / the selected one and all after it, as a vector job.
-    virtual bool SaveSelected(const std::filesystem::path&, const CutSettings&) { return false; }
-    virtual bool SaveFromSelected(const std::filesystem::path&, const CutSettings&) { return false; }
+    virtual std::optional<WrittenJob> SaveSelected(const std::filesystem::path&, const CutSettings&) {
+        return std::nullopt;
+    }
+    virtual std::optional<WrittenJob> SaveFromSelected(const std::filesystem::path&, const CutSettings&) {
+        return std::nullopt;
+    }
     // The picture of a bitmap drawing (null for the others).
     virtual const RasterPicture* Picture() const { return nullptr; }
     // The burn takes the configured picture size as the drawing's size (mm).
@@ -58,14 +65,15 @@ public:
     std::int32_t FigureCount() const override;
     std::int32_t SelectedFigure() const override;
     void AddOutline(const CutSettings& settings) override;
-    bool Save(const std::filesystem::path& file, std::int32_t first, std::int32_t last, int outputKind,
-              const CutSettings& settings) override;
-    bool SaveSelected(const std::filesystem::path& file, const CutSettings& settings) override;
-    bool SaveFromSelected(const std::filesystem::path& file, const CutSettings& settings) override;
+    std::optional<WrittenJob> Save(const std::filesystem::path& file, std::int32_t first, std::int32_t last,
+                                   int outputKind, const CutSettings& settings) override;
+    std::optional<WrittenJob> SaveSelected(const std::filesystem::path& file, const CutSettings& settings) override;
+    std::optional<WrittenJob> SaveFromSelected(const std::filesystem::path& file, const CutSettings& settings) override;
 
 private:
     template <typename Write>
-    bool Written(const std::filesystem::path& file, Write write);
+    std::optional<WrittenJob> Written(const std::filesystem::path& file, int outputKind, const CutSettings& settings,
+                                      Write write);
 
     Project& project_;
     const Settings& settings_;

@@ -8,10 +8,6 @@ bool UsbLinkWanted(const std::vector<std::string>& argv) {
     return true;
 }
 
-CloseAnswer CloseQuery(const CloseState& s) {
-    if (s.lptTransfer) return CloseAnswer::RefuseTransfer;
-    if (s.armLink && s.streaming) return s.jobHeld ? CloseAnswer::StopStreamAndAllow : CloseAnswer::RefuseStreaming;
-    return CloseAnswer::Allow;
-}
+CloseAnswer CloseQuery(const CloseState& s) { return CloseQuery(s.job, s.armLink); }
 
 }  // namespace vellisk

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "machine_operation/job_session.h"
+
 namespace vellisk {
 
 // The command line as the program was started (argv[0] first), before the GUI framework takes
@@ -11,21 +13,13 @@ namespace vellisk {
 // exactly "95" (an old system where touching the USB devices hangs).
 bool UsbLinkWanted(const std::vector<std::string>& argv);
 
-// What the close query answers.
-enum class CloseAnswer {
-    Allow,
-    RefuseStreaming,     // a job streams to the newer controller and is not held
-    StopStreamAndAllow,  // the streaming job is held: end the stream, then close
-    RefuseTransfer,      // the parallel-port transfer runs (its dialog must be closed first)
-};
-
+// What the close query looks at: who has the machine, and the link.
 struct CloseState {
-    bool armLink = false;      // controller on USB or Ethernet
-    bool streaming = false;    // the streamer is sending a job
-    bool jobHeld = false;      // the job is held
-    bool lptTransfer = false;  // the parallel-port transfer dialog runs
+    JobState job = JobState::Idle;
+    bool armLink = false;  // controller on USB or Ethernet
 };
 
+// The close query of the job session (CloseQuery in job_session.h) for that state.
 CloseAnswer CloseQuery(const CloseState& s);
 
 }  // namespace vellisk

@@ -40,10 +40,6 @@ JobMachine JobMachineOf(const MachineContext& ctx, const JobValues& job, double 
 
 void StoreJobResults(JobValues& job, const JobWriter& writer) {
     job.StreamStartZ = writer.StreamStartZ();
-    const tpunkt& lo = writer.JobExtentMin();
-    const tpunkt& hi = writer.JobExtentMax();
-    job.ExtentMin = {lo.X, lo.Y, lo.Z};
-    job.ExtentMax = {hi.X, hi.Y, hi.Z};
 }
 
 }  // namespace vellisk

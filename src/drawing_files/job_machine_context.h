@@ -14,8 +14,8 @@ struct JobValues;
 // everything it needs, so it stays valid when the context later changes.
 JobMachine JobMachineOf(const MachineContext& ctx, const JobValues& job, double gcodePower = 0.0);
 
-// Keeps what the job start reads after a save: the stream's start height and the extents of
-// its moves.
+// Keeps what later moves read after a save: the stream's start height. (The extents of the
+// job's moves come back with the written job.)
 void StoreJobResults(JobValues& job, const JobWriter& writer);
 
 }  // namespace vellisk

@@ -77,7 +77,13 @@ void JobFileWriter::WriteEntries(std::size_t count, const EntryLender& lend) {
 void JobFileWriter::CloseOutput() {
     if (!writer_) throw CoreError::io("job output is not open");
     writer_->CloseOutput();
-    if (outputKind_ != OutputHpgl) StoreJobResults(job_, *writer_);
+    if (outputKind_ != OutputHpgl) {
+        StoreJobResults(job_, *writer_);
+        const tpunkt& lo = writer_->JobExtentMin();
+        const tpunkt& hi = writer_->JobExtentMax();
+        extentMin_ = {lo.X, lo.Y, lo.Z};
+        extentMax_ = {hi.X, hi.Y, hi.Z};
+    }
     writer_.reset();
     machine_.reset();
     sink_.reset();

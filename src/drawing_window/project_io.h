@@ -1,5 +1,6 @@
 #pragma once
 // The program's reader and writer behind a project's load and save.
+#include <array>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,9 @@ public:
     void WriteFigure(tfigura& figure) override;
     void WriteEntries(std::size_t count, const EntryLender& lend) override;
     void CloseOutput() override;
+    // The space the moves of the job last closed cover, mm (zeros for an HPGL output).
+    const std::array<double, 3>& ExtentMin() const { return extentMin_; }
+    const std::array<double, 3>& ExtentMax() const { return extentMax_; }
 
 private:
     MachineContext& ctx_;
@@ -35,6 +39,7 @@ private:
     std::unique_ptr<JobSink> sink_;
     std::unique_ptr<JobMachine> machine_;
     std::unique_ptr<JobWriter> writer_;
+    std::array<double, 3> extentMin_{}, extentMax_{};
 };
 
 }  // namespace vellisk

@@ -109,6 +109,21 @@ int CommandLayer::SendCommand(std::string_view command) {
     return r;
 }
 
+bool CommandLayer::SendOrSay(std::string_view command, const std::string& caption) {
+    if (command.empty()) return true;
+    std::string message;
+    int r;
+    {
+        std::lock_guard<std::mutex> exchange(linkMutex_);
+        r = WriteLocked(Active(), command, message);
+    }
+    if (!message.empty())
+        NoCommunication(message);
+    else if (r != kLinkOk)
+        NoCommunication(caption);
+    return r == kLinkOk;
+}
+
 bool CommandLayer::LptExchange(std::string_view command, std::uint8_t* reply, int n) {
     std::string message;
     {
@@ -210,6 +225,7 @@ WaitResult CommandLayer::WaitWhileBusy(std::stop_token stop, Clock::Duration lim
     constexpr int kMissingRecordsLimit = 3;
     Transport* const link = &Active();
     const bool onKeepAliveThread = keepAlive_ && std::this_thread::get_id() == keepAliveThread_;
+    if (onKeepAliveThread && limit == Clock::Duration::max()) limit = kMoveWaitLimit;
     const std::uint32_t stops = waitStops_.load();
     const Clock::Duration started = clock_.Now();
     int missing = 0;
@@ -252,11 +268,18 @@ WaitResult CommandLayer::WaitWhileBusy(std::stop_token stop, Clock::Duration lim
         if (!stopKey) stopKeyClear = true;
         if (onKeepAliveThread && (waitStops_.load() != stops || (stopKey && stopKeyClear))) {
             ended.kind = WaitResult::Stopped;
-            StopMotion();
+            // A "Y" that did not arrive: the wait ends all the same, and the caller sends
+            // nothing more of its sequence.
+            (void)StopMotion();
             return true;
         }
         if (limit != Clock::Duration::max() && clock_.Now() - started >= limit) {
             ended.kind = WaitResult::TimeLimit;
+            if (onKeepAliveThread) {
+                // The operator is told; the machine may still move and is told to stop.
+                (void)StopMotion();
+                notifier_.Message(env_.Text(TextId::SessionWaitTooLong), MessageKind::Error, Buttons::Ok, "");
+            }
             return true;
         }
         return false;
@@ -269,6 +292,35 @@ WaitResult CommandLayer::WaitWhileBusy(std::stop_token stop, Clock::Duration lim
         if (onKeepAliveThread) keepAlive_();
         if (endedByCaller()) return ended;
         if (!stillBusy()) return ended;
+    }
+}
+
+void CommandLayer::KeepAlive() {
+    if (keepAlive_ && std::this_thread::get_id() == keepAliveThread_) keepAlive_();
+}
+
+WaitResult CommandLayer::Pause(Clock::Duration d) {
+    const bool onKeepAliveThread = keepAlive_ && std::this_thread::get_id() == keepAliveThread_;
+    if (!onKeepAliveThread) {
+        clock_.Sleep(d);
+        return {};
+    }
+    const std::uint32_t stops = waitStops_.load();
+    const Clock::Duration started = clock_.Now();
+    bool stopKeyClear = (ctx_.PlotState.RawStatus & kRawPauseRequested) == 0;
+    int round = 0;
+    for (;;) {
+        const Clock::Duration left = d - (clock_.Now() - started);
+        if (left <= Clock::Duration::zero()) return {};
+        clock_.Sleep(std::min<Clock::Duration>(left, 10ms));
+        keepAlive_();
+        // The machine's STOP key shows in the status: read it every tenth round.
+        if (++round % 10 == 0 && PollStatus()) {
+            const bool stopKey = (ctx_.PlotState.RawStatus & kRawPauseRequested) != 0;
+            if (stopKey && stopKeyClear) return {WaitResult::Stopped};
+            if (!stopKey) stopKeyClear = true;
+        }
+        if (waitStops_.load() != stops) return {WaitResult::Stopped};
     }
 }
 

@@ -94,8 +94,13 @@ public:
     // communication with the plotter" (caption "wr "). USB: "no machine" is retried up to ten
     // times, 10 ms apart, silently; any other error code is shown as the caption of the same
     // message. Ethernet: the link's result (a missing, short or different echo) is returned
-    // without a message.
-    int SendCommand(std::string_view command);
+    // without a message. Every caller says what it does when the command did not reach the
+    // machine.
+    [[nodiscard]] int SendCommand(std::string_view command);
+    // SendCommand for a sequence that stops at the first command that did not reach the
+    // machine: false then, after "No communication with the plotter" (with `caption`) where the
+    // link has not shown a message of its own.
+    [[nodiscard]] bool SendOrSay(std::string_view command, const std::string& caption);
 
     // The reply stopwatch of the parallel port has run out (never on the newer link).
     bool TimedOut();
@@ -105,26 +110,50 @@ public:
     [[nodiscard]] bool ReadStatus();
     // The same without any message (the streamer's and the panel's poll).
     bool PollStatus();
+    // The longest a wait on the keep-alive thread (the GUI thread) lasts: for a short step of a
+    // command (the machine takes a command up, stops its job), and for a move (a go-to across
+    // the whole work area at the slowest feed, homing).
+    static constexpr Clock::Duration kStepWaitLimit = std::chrono::seconds(60);
+    static constexpr Clock::Duration kMoveWaitLimit = std::chrono::minutes(10);
     // Returns when the machine reports idle. A newer controller that stops answering (three
     // failed status reads in a row) or a link that goes away during the wait ends it with "No
     // communication with the plotter", never as idle. A stop asked through `stop` ends it at
     // once (the worker that waits is asked to end), and so does `limit`. On the thread that
     // set the keep-alive (the GUI thread) the operator's STOP (EndWaits) and the machine's STOP
-    // key end it too; the machine is then told to stop moving.
+    // key end it too, and the machine is then told to stop moving; there a wait without a limit
+    // of its own lasts kMoveWaitLimit at most, and a wait that runs out of time stops the
+    // machine and tells the operator.
     WaitResult WaitWhileBusy(std::stop_token stop = {}, Clock::Duration limit = Clock::Duration::max());
+    // Lets `d` pass on the layer's clock (a spindle's spin-up). On the keep-alive thread the
+    // window is kept alive meanwhile, and the operator's STOP or the machine's STOP key ends
+    // the pause at once (Stopped); elsewhere it is a plain sleep.
+    WaitResult Pause(Clock::Duration d);
+    // Keeps the window alive once when called on the keep-alive thread (a loop of the caller's
+    // that reads the status on its own).
+    void KeepAlive();
     // Ends the waits of the keep-alive thread that run now (the panel's STOP).
     void EndWaits() { ++waitStops_; }
-    void ReadPosition();
-    void ReadBase();
-    void SendBaseXY();
-    void SendBaseZ();
-    void ReadToolState();
-    void ReadSpeeds();
-    // "V" for the current speed set with a controller timer value, then ReadSpeeds.
-    void SetSpeed(std::int32_t speed);
-    void ToggleSpindle();
-    void SendSpindleValue();
-    void StopMotion();
+    // The readers: true when the controller answered. A read that failed (a parallel port that
+    // timed out, a USB string read that failed) changes nothing: the machine state keeps the
+    // last values read, and the caller says what it does without fresh ones. On Ethernet the
+    // status record brings these values; they are as fresh as the last status read.
+    [[nodiscard]] bool ReadPosition();
+    [[nodiscard]] bool ReadBase();
+    [[nodiscard]] bool ReadToolState();
+    [[nodiscard]] bool ReadSpeeds();
+    // "U" and "N" with the base point; false when the command did not reach the machine.
+    [[nodiscard]] bool SendBaseXY();
+    [[nodiscard]] bool SendBaseZ();
+    // "V" for the current speed set with a controller timer value, then ReadSpeeds; false when
+    // the "V" did not reach the machine.
+    [[nodiscard]] bool SetSpeed(std::int32_t speed);
+    // "V" for speed set `set` (0..3) with a controller timer value, then ReadSpeeds; no status
+    // read first: the set is the one the caller means, whatever set is in force now.
+    [[nodiscard]] bool SetSpeedOfSet(std::uint8_t set, std::int32_t speed);
+    [[nodiscard]] bool ToggleSpindle();
+    [[nodiscard]] bool SendSpindleValue();
+    // "Y"; false when it did not reach the machine (which may then still move).
+    [[nodiscard]] bool StopMotion();
     // The machine's name, model and production date, its work area and running totals, as the
     // link in use gives them; true when the machine named itself.
     bool ReadMachineInfo();
@@ -175,7 +204,7 @@ private:
     bool ReadIdentity(Transport& t);
     // The move command of this controller generation (no speed limit on the newer one).
     MoveCommand Move(std::int32_t factor, std::int32_t dx, std::int32_t dy, std::int32_t dz) const;
-    void SendMove(std::int32_t factor, std::int32_t dx, std::int32_t dy, std::int32_t dz);
+    [[nodiscard]] bool SendMove(std::int32_t factor, std::int32_t dx, std::int32_t dy, std::int32_t dz);
     void NoCommunication(const std::string& caption);
     // Writes a command on `t` with the link held; `message` is set to the caption of the
     // message that is due (empty: none). The message goes out after the link is let go.

@@ -22,8 +22,9 @@ MoveCommand CommandLayer::Move(std::int32_t factor, std::int32_t dx, std::int32_
                                          : EncodeMoveCommand(factor, dx, dy, dz);
 }
 
-void CommandLayer::SendMove(std::int32_t factor, std::int32_t dx, std::int32_t dy, std::int32_t dz) {
-    SendCommand(Move(factor, dx, dy, dz).Bytes);
+bool CommandLayer::SendMove(std::int32_t factor, std::int32_t dx, std::int32_t dy, std::int32_t dz) {
+    const std::string command = Move(factor, dx, dy, dz).Bytes;
+    return command.empty() || SendCommand(command) == kLinkOk;
 }
 
 MoveResult CommandLayer::MoveToPoint(double x, double y, double z, std::stop_token stop) {
@@ -48,9 +49,11 @@ MoveResult CommandLayer::MoveToPoint(double x, double y, double z, std::stop_tok
         return missed;
     }
     if (s.Status & (kStatusRunningFromMemory | kStatusBusy)) return missed;
-    ReadBase();
-    ReadPosition();
-    SendCommand(Bytes({'F', 0}));
+    // The move is computed from the base point and the position read now: without them (a
+    // failed read keeps older values) nothing moves.
+    if (!ReadBase() || !ReadPosition()) return missed;
+    // A go-to whose commands do not reach the machine does not go.
+    if (SendCommand(Bytes({'F', 0})) != kLinkOk) return missed;
 
     const std::int32_t tx = R32((x * 100 + s.BaseX) * p.StepsX, "target X");
     const std::int32_t ty = R32((y * 100 + s.BaseY) * p.StepsY, "target Y");
@@ -66,31 +69,27 @@ MoveResult CommandLayer::MoveToPoint(double x, double y, double z, std::stop_tok
         const double lift = RoundHalfEven(startZ) - (s.BaseZ + s.PosZ);
         const std::int32_t liftSteps = R32(lift * p.StepsZ, "lift");
         const std::int64_t expectZ = static_cast<std::int64_t>(s.StepZ) + liftSteps;
-        SendMove(mult, 0, 0, liftSteps);
+        if (!SendMove(mult, 0, 0, liftSteps)) return missed;
         if (!waited()) return ended;
         if (ctx_.ArmLink) {
             // Checked in whole steps: the height in 0.01 mm is rarely a whole number.
-            ReadPosition();
-            if (s.StepZ != expectZ) return missed;
+            if (!ReadPosition() || s.StepZ != expectZ) return missed;
         }
     }
     if (travels) {
-        SendCommand(travel.Bytes);
+        if (SendCommand(travel.Bytes) != kLinkOk) return missed;
         if (!waited()) return ended;
-        if (ctx_.ArmLink) {
-            ReadPosition();
-            if (s.StepX != tx || s.StepY != ty) return missed;
-        }
+        if (ctx_.ArmLink && (!ReadPosition() || s.StepX != tx || s.StepY != ty)) return missed;
     }
-    ReadPosition();
+    if (!ReadPosition()) return missed;
     const double zz = z * 100;
     const std::int32_t dZ = p.ZReversed ? R32(p.StepsZ * (zz + s.BaseZ) - s.StepZ, "move Z")
                                         : R32(zz * p.StepsZ - (p.StepsZ * s.BaseZ + s.StepZ), "move Z");
     if (dZ != 0) {
-        SendMove(mult, 0, 0, dZ);
+        if (!SendMove(mult, 0, 0, dZ)) return missed;
         if (!waited()) return ended;
         if (ctx_.ArmLink && !p.ZReversed) {
-            ReadPosition();
+            if (!ReadPosition()) return missed;
             return RoundHalfEven(zz * p.StepsZ) == RoundHalfEven(p.StepsZ * s.BaseZ + s.StepZ) ? arrived : missed;
         }
     }
@@ -142,7 +141,9 @@ void CommandLayer::JogToLimit(std::uint16_t key) {
         default: break;
     }
     if (dX != 0 || dY != 0 || dZ != 0) {
-        SendMove(f, R32(dX * p.StepsX, "jog X"), R32(dY * p.StepsY, "jog Y"), R32(dZ * p.StepsZ, "jog Z"));
+        // A jog that did not reach the machine moves nothing; the key's release sends "Y" all the
+        // same.
+        (void)SendMove(f, R32(dX * p.StepsX, "jog X"), R32(dY * p.StepsY, "jog Y"), R32(dZ * p.StepsZ, "jog Z"));
         clock_.Sleep(10ms);
     }
     ctx_.JogActive = true;

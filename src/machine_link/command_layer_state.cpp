@@ -81,20 +81,19 @@ bool ApplyStatusRecord(MachineContext& ctx, std::span<const std::uint8_t> r) {
     return true;
 }
 
-void CommandLayer::ReadPosition() {
+bool CommandLayer::ReadPosition() {
     Transport& t = Active();
     tplotstate& s = ctx_.PlotState;
     const tplotparams& p = ctx_.PlotParams;
     if (t.Kind() == LinkKind::ParallelPort) {
         std::uint8_t b[9];
-        if (LptExchange("E", b, 9)) {
-            s.StepX = Int24FromBytes(b[0], b[1], b[2]);
-            s.StepY = Int24FromBytes(b[3], b[4], b[5]);
-            s.StepZ = Int24FromBytes(b[6], b[7], b[8]);
-        }
+        if (!LptExchange("E", b, 9)) return false;
+        s.StepX = Int24FromBytes(b[0], b[1], b[2]);
+        s.StepY = Int24FromBytes(b[3], b[4], b[5]);
+        s.StepZ = Int24FromBytes(b[6], b[7], b[8]);
     } else if (t.Kind() == LinkKind::Usb) {
         UsbStateString str;
-        ReadUsbString(10, str);
+        if (!ReadUsbString(10, str)) return false;
         s.StepX = static_cast<std::int32_t>(Le32(str, 6));
         s.StepY = static_cast<std::int32_t>(Le32(str, 10));
         s.StepZ = static_cast<std::int32_t>(Le32(str, 14));
@@ -102,73 +101,76 @@ void CommandLayer::ReadPosition() {
     s.PosX = PerSteps(s.StepX, p.StepsX);
     s.PosY = PerSteps(s.StepY, p.StepsY);
     s.PosZ = PerSteps(s.StepZ, p.StepsZ);
+    return true;
 }
 
-void CommandLayer::ReadBase() {
+bool CommandLayer::ReadBase() {
     Transport& t = Active();
     tplotstate& s = ctx_.PlotState;
     const tplotparams& p = ctx_.PlotParams;
     if (t.Kind() == LinkKind::Usb) {
         UsbStateString str;
-        ReadUsbString(11, str);
+        if (!ReadUsbString(11, str)) return false;
         s.BaseX = PerSteps(static_cast<std::int32_t>(Le32(str, 2)), p.StepsX);
         s.BaseY = PerSteps(static_cast<std::int32_t>(Le32(str, 6)), p.StepsY);
         s.BaseZ = PerSteps(static_cast<std::int32_t>(Le32(str, 10)), p.StepsZ);
     } else if (t.Kind() == LinkKind::ParallelPort) {
-        // On this link the base point is a whole number of 0.01 mm.
-        std::uint8_t b[6];
-        if (!LptExchange("Z", b, 6)) return;
+        // On this link the base point is a whole number of 0.01 mm; X, Y and Z are taken
+        // together or not at all.
+        std::uint8_t b[6], z[3];
+        if (!LptExchange("Z", b, 6) || !LptExchange("O", z, 3)) return false;
         s.BaseX = RoundHalfEven(PerSteps(Int24FromBytes(b[0], b[1], b[2]), p.StepsX));
         s.BaseY = RoundHalfEven(PerSteps(Int24FromBytes(b[3], b[4], b[5]), p.StepsY));
-        if (!LptExchange("O", b, 3)) return;
-        s.BaseZ = RoundHalfEven(PerSteps(Int24FromBytes(b[0], b[1], b[2]), p.StepsZ));
+        s.BaseZ = RoundHalfEven(PerSteps(Int24FromBytes(z[0], z[1], z[2]), p.StepsZ));
     }
+    return true;
 }
 
-void CommandLayer::SendBaseXY() {
+bool CommandLayer::SendBaseXY() {
     const tplotstate& s = ctx_.PlotState;
     const tplotparams& p = ctx_.PlotParams;
     const std::int32_t x = RoundTo<std::int32_t>(s.BaseX * p.StepsX, "base point X");
     const std::int32_t y = RoundTo<std::int32_t>(s.BaseY * p.StepsY, "base point Y");
-    if (ctx_.ArmLink)
-        SendCommand("U" + IntToBytes4(x) + IntToBytes4(y));
-    else
-        SendCommand("U" + IntToBytes3(x) + IntToBytes3(y));
+    const int r = ctx_.ArmLink ? SendCommand("U" + IntToBytes4(x) + IntToBytes4(y))
+                               : SendCommand("U" + IntToBytes3(x) + IntToBytes3(y));
     clock_.Sleep(10ms);
+    return r == kLinkOk;
 }
 
-void CommandLayer::SendBaseZ() {
+bool CommandLayer::SendBaseZ() {
     const std::int32_t z = RoundTo<std::int32_t>(ctx_.PlotState.BaseZ * ctx_.PlotParams.StepsZ, "base point Z");
-    SendCommand("N" + (ctx_.ArmLink ? IntToBytes4(z) : IntToBytes3(z)));
+    return SendCommand("N" + (ctx_.ArmLink ? IntToBytes4(z) : IntToBytes3(z))) == kLinkOk;
 }
 
-void CommandLayer::ReadToolState() {
+bool CommandLayer::ReadToolState() {
     Transport& t = Active();
     tplotstate& s = ctx_.PlotState;
     if (t.Kind() == LinkKind::Usb) {
         UsbStateString str;
-        ReadUsbString(13, str);
+        if (!ReadUsbString(13, str)) return false;
         s.OutputIndex = std::min<std::uint8_t>(str[0], 5);
         s.SpindleValue = SpindleOf(Le16(str, 2 + 2 * s.OutputIndex), ctx_.SpindleScale);
     } else if (t.Kind() == LinkKind::ParallelPort) {
         std::uint8_t b[2];
-        if (!LptExchange("J", b, 2)) return;
+        if (!LptExchange("J", b, 2)) return false;
         s.OutputIndex = b[0];
         s.SpindleValue = SpindleOf(b[1], ctx_.SpindleScale);
     }
+    return true;
 }
 
-void CommandLayer::ReadSpeeds() {
+bool CommandLayer::ReadSpeeds() {
     Transport& t = Active();
     tplotstate& s = ctx_.PlotState;
     const tplotparams& p = ctx_.PlotParams;
     const std::int64_t M = p.Multiplier;
     const double S = p.StepsX;
+    bool answered = true;
     if (t.Kind() == LinkKind::ParallelPort) {
         // Every reply starts with the controller's current speed set.
         auto ask = [&](int index, std::int32_t& value) {
             std::uint8_t b[3];
-            if (!LptExchange(Bytes({'I', index}), b, 3)) return false;
+            if (!LptExchange(Bytes({'I', index}), b, 3)) return answered = false;
             s.SpeedSet = b[0];
             value = b[1] | (b[2] << 8);
             return true;
@@ -182,7 +184,7 @@ void CommandLayer::ReadSpeeds() {
         if (ask(255, v)) s.ExtraSpeed = v;
     } else if (t.Kind() == LinkKind::Usb) {
         UsbStateString str;
-        ReadUsbString(12, str);
+        if (!ReadUsbString(12, str)) return false;
         s.SpeedSet = str[0];
         if (p.ArmController) {
             for (int k = 0; k < 4; ++k)
@@ -201,49 +203,57 @@ void CommandLayer::ReadSpeeds() {
         }
     }
     if (s.SpeedSet <= 3) s.Speed = s.SetSpeeds[s.SpeedSet];
+    return answered;
 }
 
-void CommandLayer::SetSpeed(std::int32_t speed) {
+bool CommandLayer::SetSpeed(std::int32_t speed) {
     // The speed set in force comes with the status; without an answer the last one known is used.
     (void)ReadStatus();
-    const tplotstate& s = ctx_.PlotState;
+    return SetSpeedOfSet(ctx_.PlotState.SpeedSet, speed);
+}
+
+bool CommandLayer::SetSpeedOfSet(std::uint8_t set, std::int32_t speed) {
     const tplotparams& p = ctx_.PlotParams;
-    if (s.SpeedSet > 3) return;
-    const std::string head = Bytes({'V', s.SpeedSet});
+    if (set > 3) return false;
+    const std::string head = Bytes({'V', set});
+    int r;
     if (p.ArmController) {
-        SendCommand(head + IntToBytes4(static_cast<std::int32_t>(speed / std::max(1, p.Multiplier))));
+        r = SendCommand(head + IntToBytes4(static_cast<std::int32_t>(speed / std::max(1, p.Multiplier))));
     } else {
         if (p.StepsX == 0) throw CoreError(CoreError::Kind::Range, "speed: no steps per 0.01 mm");
         const std::int32_t sv = RoundTo<std::int32_t>(speed / p.StepsX, "speed");
-        const std::int32_t v = s.SpeedSet == 2 ? sv : sv / std::max(1, p.Multiplier);
+        const std::int32_t v = set == 2 ? sv : sv / std::max(1, p.Multiplier);
         if (v < 0 || v > 65535) throw CoreError(CoreError::Kind::Range, "speed out of range: " + std::to_string(v));
-        SendCommand(head + IntToBytes2(v));
+        r = SendCommand(head + IntToBytes2(v));
     }
-    ReadSpeeds();
+    // The speeds as the machine has them now (kept as they were when it does not answer).
+    (void)ReadSpeeds();
+    return r == kLinkOk;
 }
 
-void CommandLayer::ToggleSpindle() {
+bool CommandLayer::ToggleSpindle() {
     const bool on = (ctx_.PlotState.Status & kStatusSpindleOn) != 0;
     // The PRV model switches its spindle with packets; the others with "R".
-    if (ctx_.ModelCode == "PRV") {
-        SendCommand(PadPacket(on ? "SLC" : "SLS"));
-    } else if (on) {
-        SendCommand(Bytes({'R', 0, ctx_.PlotState.OutputIndex}));
-    } else {
-        SendCommand(Bytes({'R', 1, 2}));
-    }
+    int r;
+    if (ctx_.ModelCode == "PRV")
+        r = SendCommand(PadPacket(on ? "SLC" : "SLS"));
+    else if (on)
+        r = SendCommand(Bytes({'R', 0, ctx_.PlotState.OutputIndex}));
+    else
+        r = SendCommand(Bytes({'R', 1, 2}));
+    return r == kLinkOk;
 }
 
-void CommandLayer::SendSpindleValue() {
+bool CommandLayer::SendSpindleValue() {
     tplotstate& s = ctx_.PlotState;
     if (ctx_.PlotParams.Laser && s.SpindleValue >= 256) s.SpindleValue = 255;
-    if (s.OutputIndex > 3) return;
+    if (s.OutputIndex > 3) return true;
     // The command carries one byte; a larger value is sent as the largest one.
     const int value = std::min<int>(s.SpindleValue, 255);
-    SendCommand(Bytes({'T', s.OutputIndex, value}));
+    return SendCommand(Bytes({'T', s.OutputIndex, value})) == kLinkOk;
 }
 
-void CommandLayer::StopMotion() { SendCommand("Y"); }
+bool CommandLayer::StopMotion() { return SendCommand("Y") == kLinkOk; }
 
 bool CommandLayer::ReadIdentity(Transport& t) {
     LinkIdentity id;

@@ -129,8 +129,19 @@ bool TfEthernet::ConnectCommandClient() {
         resync_ = false;
         clientUp_ = true;
     }
-    // The connect event: identity first, then the link is open for the command layer.
+    // The connect event: identity first, then the link is open for the command layer. A
+    // controller counts as connected only once it has answered: it named itself and gave a
+    // status record. One that takes the connection and says nothing is let go, and the watch
+    // tries again later.
     std::optional<LinkIdentity> id = getInfo();
+    std::vector<std::uint8_t> record;
+    if (!id || !ReadStatusRecord(record)) {
+        std::lock_guard lock(ioMutex_);
+        TcpClient1.Close();
+        clientUp_ = false;
+        ctx_.EthernetConnected = false;
+        return false;
+    }
     ctx_.EthernetConnected = true;
     Post(Event::Connected, std::move(id));
     return true;
@@ -140,8 +151,9 @@ void TfEthernet::LostConnection() {
     // Called with ioMutex_ held.
     TcpClient1.Close();
     const bool wasUp = clientUp_.exchange(false);
-    ctx_.EthernetConnected = false;
-    if (wasUp) Post(Event::Disconnected);
+    // A connection that was never announced (the controller did not answer yet) goes quietly.
+    const bool wasConnected = ctx_.EthernetConnected.exchange(false);
+    if (wasUp && wasConnected) Post(Event::Disconnected);
 }
 
 bool TfEthernet::Resynchronise(const EthernetTimeouts& t) {

@@ -92,8 +92,10 @@ public:
     bool Connected() const { return clientUp_.load(); }
 
     // Watch thread: connects the command client when it is not connected. On success the connect
-    // event runs: the identity request, EthernetConnected := true, "Ethernet connected". On
-    // failure the client stays closed and EthernetConnected false. True when connected.
+    // event runs: the identity request and a status record; only when the controller answered
+    // both, EthernetConnected := true and "Ethernet connected". On failure (no connection, or a
+    // controller that does not answer) the client stays closed and EthernetConnected false.
+    // True when connected.
     bool ConnectCommandClient();
 
     // Main thread: stores the identity texts from the watch thread's identity request in the

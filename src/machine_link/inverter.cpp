@@ -79,12 +79,17 @@ int LoadInverterParameters(CommandLayer& layer, const ProgramEnvironment& env) {
         return 0;
     }
     BusyCursor busy(layer.GetNotifier());
+    int sent = 0;
     for (const InverterParameter& p : *params) {
-        layer.SendCommand("[" + IntToBytes2(p.Number) + IntToBytes2(p.Value));
+        // The parameters go in order: after one that did not reach the controller (the link
+        // has said so, or is said so here) the rest are not sent.
+        if (!layer.SendOrSay("[" + IntToBytes2(p.Number) + IntToBytes2(p.Value), ""))
+            return sent;
+        ++sent;
         // The controller forwards each parameter to the inverter; this paces it.
         layer.Delay().WaitMs(80);
     }
-    return static_cast<int>(params->size());
+    return sent;
 }
 
 }  // namespace vellisk

@@ -33,7 +33,8 @@ std::string InverterFileName(std::string_view modelCode);
 std::optional<std::vector<InverterParameter>> ParseInverterParameters(std::string_view text, int* badLine);
 
 // Reads the file for the machine's model from ProgramDir and sends every parameter, 80 ms apart.
-// Returns the number of parameters sent.
+// Returns the number of parameters sent; the first that does not reach the controller ends the
+// loading (after the message).
 int LoadInverterParameters(CommandLayer& layer, const ProgramEnvironment& env);
 
 }  // namespace vellisk

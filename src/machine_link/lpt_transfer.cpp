@@ -100,8 +100,9 @@ void Ttransmisja::Deactivate() {
 }
 
 void Ttransmisja::SendStart() {
-    layer_.SendCommand("Pd");
-    layer_.SendCommand("G");
+    // The port's time-out is shown by the layer; without "Pd" the job is not started.
+    if (layer_.SendCommand("Pd") != kLinkOk) return;
+    (void)layer_.SendCommand("G");  // a "G" that timed out has been shown: the job does not run
 }
 
 void Ttransmisja::Repeat(const std::string& caption) {
@@ -115,7 +116,8 @@ void Ttransmisja::Repeat(const std::string& caption) {
         return;
     }
     BusyCursor cursor(notifier_);
-    if (layer_.MoveToPoint(0, 0, job_.StartZ)) layer_.SendCommand("G");
+    // A "G" that timed out has been shown by the layer; the stored job stays unstarted.
+    if (layer_.MoveToPoint(0, 0, job_.StartZ)) (void)layer_.SendCommand("G");
 }
 
 }  // namespace vellisk

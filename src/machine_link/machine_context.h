@@ -3,8 +3,16 @@
 // (machine-state record, parameter set in force, model code, link flags, command-length table,
 // ramp table in force, working area). The program creates one at start-up beside its environment
 // (folder, language, unit) and the values of the job in hand, and passes it to whoever needs the
-// machine; each test creates its own, so nothing carries over from one test to the next. Flags that the bitmap burn thread and the Ethernet watch share with
-// the main thread are atomics; everything else belongs to the main thread.
+// machine; each test creates its own, so nothing carries over from one test to the next.
+//
+// Threads: the main (GUI) thread owns the context. The bitmap burn thread reads the machine's
+// state through the command layer while it burns and so writes PlotState (and the link
+// counters); job control's session keeps the GUI thread's own exchanges off the link
+// meanwhile, and the GUI thread looks at PlotState only when the burn has paused or asks for a
+// refresh on the GUI thread. The Ethernet watch thread sets EthernetConnected; the machine's
+// keys (PendingMachineKeys) are taken from every reader's replies. Those two are atomics. Who
+// has the machine now (a job streaming, held, a burn) is not kept here but in job control's
+// session.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -64,7 +72,6 @@ public:
 
     // --- link and command layer ---
     std::atomic<bool> EthernetConnected{false};
-    bool StreamFeeding = false;
     // The machine's START, STOP and continue keys (and the overload bit that comes with STOP), in
     // the bits of the status word's key byte, from every status reply since the control panel
     // last took them: whoever reads a reply (the panel, the streamer, a wait, the burn thread),
@@ -73,16 +80,11 @@ public:
     std::int32_t UsbRetryCount = 0;
     std::int32_t UsbErrorCount = 0;
     bool JogActive = false;
-    bool JobHeld = false;
     std::string PlotterIP;  // dotted IPv4 address text of the Ethernet controller
 
     // --- working area ---
     double WorkAreaX = 5000.0, WorkAreaY = 3000.0, WorkAreaZ = 500.0;  // mm
     double SpindleScale = 1.0;
-
-    // --- bitmap burn ---
-    std::atomic<bool> BurnRunning{false};
-    std::atomic<bool> BurnStopRequested{false};
 
     // Where ramp look-ups go for the set and link in force.
     RampContext Ramp() const;

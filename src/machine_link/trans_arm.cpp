@@ -59,17 +59,21 @@ std::string FaultText(const JobFileFault& fault, const ProgramEnvironment& env) 
 
 }  // namespace
 
-bool JobFileReadyToStream(const std::filesystem::path& file, const MachineContext& ctx, const ProgramEnvironment& env,
-                          Notifier& notifier) {
-    std::string data;
-    if (!ReadWholeFile(file, &data)) {
-        notifier.Message(env.Text(TextId::JobFileCannotOpen) + "\n" + file.string(), MessageKind::Error, Buttons::Ok);
+bool CheckWrittenJob(WrittenJob& job, const MachineContext& ctx, const ProgramEnvironment& env, Notifier& notifier) {
+    job.checked = false;
+    if (!ReadWholeFile(job.path, &job.bytes)) {
+        job.bytes.clear();
+        notifier.Message(env.Text(TextId::JobFileCannotOpen) + "\n" + job.path.string(), MessageKind::Error,
+                         Buttons::Ok);
         return false;
     }
-    const JobFileFault fault = CheckWholeJob(data, ctx);
-    if (fault.kind == JobFileFault::None) return true;
-    notifier.Message(FaultText(fault, env), MessageKind::Error, Buttons::Ok);
-    return false;
+    const JobFileFault fault = CheckWholeJob(job.bytes, ctx);
+    if (fault.kind != JobFileFault::None) {
+        notifier.Message(FaultText(fault, env), MessageKind::Error, Buttons::Ok);
+        return false;
+    }
+    job.checked = true;
+    return true;
 }
 
 TTransArm::TTransArm(MachineContext& ctx, const ProgramEnvironment& env, CommandLayer& layer, Notifier& notifier)
@@ -78,7 +82,7 @@ TTransArm::TTransArm(MachineContext& ctx, const ProgramEnvironment& env, Command
 bool TTransArm::start() { return start(env_.ProgramDir / "out.cnx"); }
 
 bool TTransArm::start(const std::filesystem::path& file) {
-    streaming_ = false;
+    Ended();
     std::string data;
     if (!ReadWholeFile(file, &data))
         throw CoreError(CoreError::Kind::InputOutput, "cannot read the job file " + file.string());
@@ -87,31 +91,69 @@ bool TTransArm::start(const std::filesystem::path& file) {
         Damaged(fault);
         return false;
     }
-    data_ = std::move(data);
-    pos_ = 0;
-    commandsSent_ = 0;
-    link_ = &layer_.Active();
-    streaming_ = true;
+    Begin(std::move(data));
     return true;
 }
 
+bool TTransArm::start(WrittenJob job) {
+    Ended();
+    // Checked once, as a whole job, when it was read back.
+    if (!job.checked) return start(job.path);
+    Begin(std::move(job.bytes));
+    return true;
+}
+
+void TTransArm::Begin(std::string data) {
+    data_ = std::move(data);
+    pos_ = 0;
+    commandsSent_ = 0;
+    stoppedAt_.reset();
+    link_ = &layer_.Active();
+    streaming_ = true;
+}
+
+int TTransArm::Percent() const {
+    return data_.empty() ? 100 : static_cast<int>(RoundHalfEven(static_cast<double>(pos_) * 100.0 / data_.size()));
+}
+
+std::string TTransArm::StoppedText() const {
+    return env_.Text(TextId::JobStoppedAt) + " " + std::to_string(stoppedAt_.value_or(0)) + "%";
+}
+
 void TTransArm::stop() {
-    lastText_ = "Transmisja zakonczona";
+    // A job stopped before its end says how far it got; the progress text goes with it.
+    if (streaming_ && pos_ < data_.size()) {
+        stoppedAt_ = Percent();
+        lastText_ = StoppedText();
+    } else {
+        lastText_ = "Transmisja zakonczona";
+    }
     notifier_.Status(lastText_);
     data_.clear();
     data_.shrink_to_fit();
     pos_ = 0;
-    streaming_ = false;
     // A stream stopped in the middle of a slice is not feeding any more: the panel's status
     // refresh and the machine's keys come back.
-    ctx_.StreamFeeding = false;
+    feeding_ = false;
+    Ended();
+}
+
+void TTransArm::Ended() {
+    if (!streaming_) return;
+    streaming_ = false;
+    if (onEnded) onEnded();
 }
 
 void TTransArm::Abandon() {
-    streaming_ = false;
-    ctx_.StreamFeeding = false;
+    if (streaming_) {
+        stoppedAt_ = Percent();
+        lastText_ = StoppedText();
+        notifier_.Status(lastText_);
+    }
+    feeding_ = false;
     data_.clear();
     pos_ = 0;
+    Ended();
 }
 
 void TTransArm::Damaged(const JobFileFault& fault) {
@@ -132,17 +174,16 @@ void TTransArm::LinkLost(int code) {
 
 void TTransArm::ShowProgress(bool withSpinner) {
     static const char* const kSpinner[4] = {"--", "\\", "|", "/"};
-    const double p = data_.empty() ? 100.0 : RoundHalfEven(static_cast<double>(pos_) * 100.0 / data_.size());
-    lastText_ = "przeslano " + std::to_string(static_cast<int>(p)) + "% ";
+    lastText_ = "przeslano " + std::to_string(Percent()) + "% ";
     if (withSpinner) lastText_ += kSpinner[spinner_];
     // A held job's status bar says so (and how to go on) until the job continues.
-    if (!ctx_.JobHeld) notifier_.Status(lastText_);
+    notifier_.Status(lastText_);
 }
 
 void TTransArm::Tick() {
     if (!streaming_) return;
     if (pos_ >= data_.size()) {
-        ctx_.StreamFeeding = false;
+        feeding_ = false;
         stop();
         return;
     }
@@ -154,12 +195,12 @@ void TTransArm::Tick() {
         return;
     }
     if (ctx_.PlotState.RawStatus & kRawBufferFull) {
-        if (ctx_.StreamFeeding) ShowProgress(false);
-        ctx_.StreamFeeding = false;
+        if (feeding_) ShowProgress(false);
+        feeding_ = false;
         return;
     }
-    if (!ctx_.StreamFeeding) layer_.Active().StartTimeout();
-    ctx_.StreamFeeding = true;
+    if (!feeding_) layer_.Active().StartTimeout();
+    feeding_ = true;
 
     const char* const data = data_.data();
     const std::size_t size = data_.size();

@@ -15,10 +15,13 @@
 // missing command would shift every later cut.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <functional>
 #include <string>
 
 #include "machine_link/command_layer.h"
 #include "machine_link/machine_context.h"
+#include "machine_link/written_job.h"
 #include "platform/notifier.h"
 
 namespace vellisk {
@@ -39,10 +42,6 @@ JobFileFault CheckJobFile(std::string_view data, const CommandLengthTable& lengt
 // complete.
 JobFileFault CheckWholeJob(std::string_view data, const MachineContext& ctx);
 
-// Reads the job file and checks it with CheckWholeJob before it is streamed on any link; a file
-// that is missing, cannot be read or is no whole job is reported, and false is returned.
-bool JobFileReadyToStream(const std::filesystem::path& file, const MachineContext& ctx, const ProgramEnvironment& env,
-                          Notifier& notifier);
 
 class TTransArm {
 public:
@@ -57,21 +56,40 @@ public:
     // is returned (nothing is sent).
     bool start();
     bool start(const std::filesystem::path& file);
-    // Ends the stream: "Transmisja zakonczona" in the status bar, the file is let go.
+    // Streams a job read back and checked whole (CheckWrittenJob) without reading it again; one
+    // not checked is read and checked from its file.
+    bool start(WrittenJob job);
+    // Ends the stream: "Transmisja zakonczona" in the status bar when the whole job was sent,
+    // else "Job stopped at N%"; the file is let go.
     void stop();
     // One slice; the panel's timer calls it while Streaming().
     void Tick();
 
     bool Streaming() const { return streaming_; }
+    // The last slice went out with the buffer free: no status traffic is due between slices.
+    bool Feeding() const { return feeding_; }
+    // Called once whenever a stream ends: sent whole, stopped, abandoned or replaced.
+    std::function<void()> onEnded;
     std::int32_t CommandsSent() const { return commandsSent_; }
     std::size_t Position() const { return pos_; }
     std::size_t Size() const { return data_.size(); }
     const std::string& LastText() const { return lastText_; }
+    // How far the last job got when it was stopped or abandoned before its end (per cent of its
+    // bytes sent); none while it streams or when it was sent whole.
+    std::optional<int> StoppedAt() const { return stoppedAt_; }
+    // "Job stopped at N%" for StoppedAt().
+    std::string StoppedText() const;
 
 private:
     void ShowProgress(bool withSpinner);
-    // Ends the stream without the closing text (a message tells the operator why).
+    // The stream is over (onEnded once).
+    void Ended();
+    void Begin(std::string data);
+    // Ends the stream; the status bar says how far the job got (a message tells the operator
+    // why).
     void Abandon();
+    // Per cent of the job's bytes sent.
+    int Percent() const;
     void Damaged(const JobFileFault& fault);
     void LinkLost(int code);
 
@@ -83,7 +101,9 @@ private:
     std::size_t pos_ = 0;
     std::int32_t commandsSent_ = 0;
     bool streaming_ = false;
+    bool feeding_ = false;
     std::uint8_t spinner_ = 0;
+    std::optional<int> stoppedAt_;
     std::string lastText_;
     Transport* link_ = nullptr;  // the link the job started on
 };

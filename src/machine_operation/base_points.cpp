@@ -85,7 +85,8 @@ void BasePointsDialog::Activate() {
 }
 
 void BasePointsDialog::TakeMachinePosition() {
-    layer_.ReadPosition();
+    // Without an answer the fields show the last position read.
+    (void)layer_.ReadPosition();
     const tplotstate& s = layer_.Context().PlotState;
     x = s.PosX / 100;
     y = s.PosY / 100;

@@ -145,16 +145,30 @@ bool tBMPThread::WaitIdle() {
 void tBMPThread::Fail() {
     if (linkLost_.exchange(true) || Terminated()) return;
     // Given on the GUI thread while it waits for this burn; a burn ended from there (the window
-    // closes) drops it.
+    // closes) drops it. The status bar keeps where the burn stopped.
     Notifier& notifier = layer_.GetNotifier();
     const std::string text = env_.Text(TextId::NoCommunication);
-    Synchronize([&notifier, text] { notifier.Message(text, MessageKind::Error, Buttons::Ok, ""); });
+    const std::string where = LineText(TextId::BurnStoppedAtLine);
+    Synchronize([&notifier, text, where] {
+        notifier.Status(where);
+        notifier.Message(text, MessageKind::Error, Buttons::Ok, "");
+    });
 }
 
 void tBMPThread::RefreshPanel() {
     if (!panel_) return;
     JobPanel* panel = panel_;
     Synchronize([panel] { panel->RefreshStatus(); });
+}
+
+std::string tBMPThread::LineText(TextId words) const {
+    return env_.Text(words) + " " + std::to_string(CurrentLine()) + " " + env_.Text(TextId::BurnLineOf) + " " +
+           std::to_string(LineTotal());
+}
+
+void tBMPThread::ShowBurnStatus(const std::string& text) {
+    Notifier& notifier = layer_.GetNotifier();
+    Synchronize([&notifier, text] { notifier.Status(text); });
 }
 
 void tBMPThread::EndSequence() {
@@ -174,11 +188,12 @@ void tBMPThread::EndSequence() {
 }
 
 void tBMPThread::Execute() {
-    ctx_.BurnRunning = true;
-    ctx_.BurnStopRequested = false;
     // The layer shows nothing on this thread: the burn gives its one message itself.
     CommandLayer::QuietScope quiet;
     link_ = &layer_.Active();
+    lineTotal_ = static_cast<std::int32_t>(Lines.size());
+    currentLine_ = 0;
+    allBurnt_ = false;
     try {
         const tplotparams& p = ctx_.PlotParams;
         BurnLineGeometry g;
@@ -190,9 +205,15 @@ void tBMPThread::Execute() {
         const std::string idle = Bytes({'T', 3, IdlePowerByte(IdlePower)});
         bool forward = true;
         Send("SBB");
-        for (std::size_t j = 0; j < Lines.size() && !Terminated() && !LinkLost() && !ctx_.BurnStopRequested; ++j) {
+        // A pause asked for is taken at the end of a line; one asked for between two lines
+        // waits for the end of the next one and never ends the burn.
+        for (std::size_t j = 0; j < Lines.size() && !Terminated() && !LinkLost(); ++j) {
             if (OneWay) forward = true;
-            layer_.ReadSpeeds();
+            currentLine_ = static_cast<std::int32_t>(j + 1);
+            ShowBurnStatus(LineText(TextId::BurnLine));
+            // Without an answer the run-up follows the last speeds read; a link that is gone ends
+            // the burn at the line's status reads.
+            (void)layer_.ReadSpeeds();
             g.RunUpSteps = RunUpSteps(ctx_, ctx_.PlotState.SetSpeeds[1]);
             const double runUpMm = RunUpDistance(ctx_, ctx_.PlotState.SetSpeeds[1]);
             // The run-up in steps is compared with the pitch in mm, as the controller's makers do.
@@ -232,19 +253,22 @@ void tBMPThread::Execute() {
             // while the pause sequence goes out is not lost.
             BeginPause();
             const bool stopKey = (ctx_.PlotState.RawStatus & kRawPauseRequested) != 0;
-            if (ctx_.BurnStopRequested || stopKey) {
-                // Paused by the STOP key, too: the flag tells the panel to keep polling.
-                ctx_.BurnStopRequested = true;
+            if (pauseRequested_ || stopKey) {
+                // Paused by the STOP key, too: the request stands until Continue takes it back.
+                pauseRequested_ = true;
                 EndSequence();
                 if (LinkLost()) break;
+                ShowBurnStatus(env_.Text(TextId::BurnPaused));
                 PauseHere();
                 if (Terminated()) break;
                 if (!Send("SBB")) break;
             } else {
                 CancelPause();
             }
+            if (j + 1 == Lines.size()) allBurnt_ = true;
         }
         EndSequence();
+        if (allBurnt_ && !LinkLost() && !Terminated()) ShowBurnStatus(env_.Text(TextId::BurnEnded));
     } catch (const std::exception&) {
         // A value out of range (a damaged set or picture): the burn ends; the machine is told
         // the burn is over as far as the link allows. Nothing may leave the thread.
@@ -253,7 +277,6 @@ void tBMPThread::Execute() {
         } catch (const std::exception&) {}
     }
     FreeLines();
-    ctx_.BurnRunning = false;
 }
 
 }  // namespace vellisk

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "drawing_window/raster_project.h"
+#include "model/lang_texts.h"
 #include "platform/worker_thread.h"
 
 namespace vellisk {
@@ -89,8 +90,22 @@ public:
     std::int32_t LineCount = 0;
     std::int32_t PixelsPerLine = 0;
 
+    // --- from the GUI thread ---
+    // Asks the burn to pause after the line it burns (Hold, the panel's STOP).
+    void RequestPause() { pauseRequested_ = true; }
+    bool PauseRequested() const { return pauseRequested_.load(); }
+    // Takes a pause (asked for or already made) back: the burn goes on with its next line.
+    void Continue() {
+        pauseRequested_ = false;
+        Resume();
+    }
+
     // The burn ended because the link failed (one message was given).
     bool LinkLost() const { return linkLost_.load(); }
+    // The line being burnt (1-based; 0 before the first), of LineTotal(); every line was burnt.
+    std::int32_t CurrentLine() const { return currentLine_.load(); }
+    std::int32_t LineTotal() const { return lineTotal_.load(); }
+    bool AllLinesBurnt() const { return allBurnt_.load(); }
 
     // Builds the lines from the picture. A pitch that is not positive, a missing picture or a
     // power outside the byte range throws CoreError(Range) and leaves no lines.
@@ -111,6 +126,10 @@ private:
     // The link failed: nothing more is sent; one message on the GUI thread.
     void Fail();
     void RefreshPanel();
+    // Puts the burn's state in the status bar (on the GUI thread): the line being burnt, the
+    // pause, the end, or the line where a failed link stopped it.
+    void ShowBurnStatus(const std::string& text);
+    std::string LineText(TextId words) const;
     void EndSequence();
 
     MachineContext& ctx_;
@@ -120,6 +139,10 @@ private:
     double base_ = 0.0, slope_ = 0.0;
     const void* link_ = nullptr;  // the link the burn started on
     std::atomic<bool> linkLost_{false};
+    std::atomic<std::int32_t> currentLine_{0};
+    std::atomic<std::int32_t> lineTotal_{0};
+    std::atomic<bool> allBurnt_{false};
+    std::atomic<bool> pauseRequested_{false};
 };
 
 }  // namespace vellisk

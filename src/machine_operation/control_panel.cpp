@@ -82,22 +82,32 @@ void ControlPanel::FormActivate() {
     shared_.StopTimer();
 
     const tplotparams& p = ctx.PlotParams;
-    const bool answered = layer.ReadStatus();
-    if (answered || !layer.TimedOut() || shared_.UsbPresent()) {
-        if (ctx.ArmLink) layer.SendCommand("X");
-        if (layer.ReadMachineInfo())
-            pump_.TakeIdentity();
-        else
-            manual_.SelectModel();
-        layer.ReadToolState();
+    // Opening the panel asks the machine only when nobody else has it (a window activated inside
+    // another's wait, a burn running): the captions and the timer come back all the same. While a
+    // job streams or is held it only reads: nothing is written then, and the model in force (the
+    // job was made with it) stays.
+    const bool noJob = shared_.JobStateNow() == JobState::Idle;
+    const auto lease = shared_.Session().Take(JobRequest::PanelAction);
+    const bool answered = lease && layer.ReadStatus();
+    if (lease && (answered || !layer.TimedOut() || shared_.UsbPresent())) {
+        // The "X" only wakes the controller; one that did not arrive changes nothing.
+        if (ctx.ArmLink && noJob) (void)layer.SendCommand("X");
+        if (noJob) {
+            if (layer.ReadMachineInfo())
+                pump_.TakeIdentity();
+            else
+                manual_.SelectModel();
+        }
+        // Without an answer the panel shows the values read last.
+        (void)layer.ReadToolState();
         manual_.ShowMachineBars();
-        layer.ReadPosition();
-        layer.ReadBase();
+        (void)layer.ReadPosition();
+        (void)layer.ReadBase();
         manual_.ForgetPowerDisplay();
     }
     if (ctx.ArmLink) {
         shared_.interval = kIntervalNormal;
-        layer.SendCommand("X");
+        if (lease && noJob) (void)layer.SendCommand("X");
         display_.LinkCaption();
     }
     shared_.StartTimer();

@@ -46,7 +46,9 @@ public:
 
     // The window (null: none). The panel does not own it.
     void AttachView(PanelView* view);
+    // Job control: its session and its commands (null: the panel's own session).
     void SetJobCommands(PanelJobCommands* jobs);
+    JobSession& Session() { return shared_.Session(); }
     void SetHooks(PanelHooks hooks) { shared_.hooks = std::move(hooks); }
 
     // ---- life of the window ----
@@ -63,8 +65,8 @@ public:
     bool TimerRunning() const { return shared_.timerOn; }
 
     // ---- JobPanel ----
-    void Hold() override { manual_.Hold(); }
-    void Continue() override { manual_.Continue(); }
+    bool Hold() override { return manual_.Hold(); }
+    bool Continue() override { return manual_.Continue(); }
     void EnableMotionControls(bool on) override { display_.EnableMotionControls(on); }
     void EnableSpeedPower(bool on) override { display_.EnableSpeedPower(on); }
     void StopTimer() override { shared_.StopTimer(); }

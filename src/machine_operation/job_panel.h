@@ -7,34 +7,20 @@
 // timer turns the machine's own START, STOP and continue keys into job-control commands through
 // `PanelJobCommands`. The program joins the two at start-up; tests put a recording fake on
 // either side.
+#include "machine_operation/job_session.h"
+
 namespace vellisk {
-
-// The one job state of the program. Job control works it out when asked, from the burn thread,
-// the parallel-port transfer, the hold and the streamer; nothing stores it. It says who has the
-// machine link:
-//   Idle              nothing runs; anyone on the GUI thread may talk to the machine;
-//   Streaming         a job file streams on the panel's timer (the GUI thread, between ticks);
-//   Held              a streamed or stored job is held (parked);
-//   ParallelTransfer  the parallel-port transfer sends the job byte by byte;
-//   Burning           the burn thread has the link;
-//   BurnPausing       a pause was asked for; the burn thread still finishes its line;
-//   BurnPaused        the burn thread waits for continue and leaves the link alone.
-enum class JobState { Idle, Streaming, Held, ParallelTransfer, Burning, BurnPausing, BurnPaused };
-
-// Whether the GUI thread may start an exchange with the machine in `state`: never while the
-// burn thread or the parallel-port transfer has the link.
-inline bool LinkFreeForGui(JobState state) {
-    return state != JobState::Burning && state != JobState::BurnPausing && state != JobState::ParallelTransfer;
-}
 
 // What job control needs of the control panel.
 class JobPanel {
 public:
     virtual ~JobPanel() = default;
-    // Parks a running job: "Q", the tool lifted and moved off, JobHeld set (the panel's hold).
-    virtual void Hold() = 0;
-    // Takes a held job back up: back to the held point, spindle or laser on, "K".
-    virtual void Continue() = 0;
+    // Parks a job that runs from the controller's memory: "Q", the tool lifted and moved off;
+    // true when the job is held. Job control holds the session meanwhile.
+    virtual bool Hold() = 0;
+    // Takes the held job back up: back to the held point, spindle or laser on, "K"; true when
+    // the job runs again.
+    virtual bool Continue() = 0;
     // Jog, homing and move controls on or off (off while a job runs).
     virtual void EnableMotionControls(bool on) = 0;
     // Speed and power bars on or off (off while a burn runs unpaused).
@@ -54,15 +40,18 @@ public:
 class PanelJobCommands {
 public:
     virtual ~PanelJobCommands() = default;
-    // The job state now.
-    virtual JobState State() const { return JobState::Idle; }
-    // The one question asked before every exchange on the GUI thread that is not part of a job
-    // command: the state leaves the link free and no job command is running (one that waits for
-    // the machine keeps the window alive, and nothing may start in between).
-    virtual bool GuiMayUseLink() const { return LinkFreeForGui(State()); }
+    // The session that everyone who talks to the machine takes (see job_session.h).
+    virtual JobSession& Session() = 0;
+    // Brings the session up to date with the burn thread (paused, ended) before it is looked at.
+    virtual void Follow() {}
+    // The session's state now.
+    JobState State() {
+        Follow();
+        return Session().State();
+    }
     virtual void Start1Click() = 0;        // START key (key byte 0x08)
-    virtual void Wstrzymaj1Click() = 0;    // STOP key (0x10): hold the job or pause the burn
-    virtual void Kontynuacja1Click() = 0;  // continue key (0x20)
+    virtual void Wstrzymaj1Click() = 0;    // STOP key (0x10), the panel's STOP: hold the job or pause the burn
+    virtual void Kontynuacja1Click() = 0;  // continue key (0x20): take the held job up or the paused burn
     // Another machine model than the one in force has answered on the link (a reconnect to
     // another machine at the same address): the job file made for the previous model must not
     // go to this one.

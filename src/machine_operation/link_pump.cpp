@@ -35,18 +35,18 @@ void LinkPump::Timer1Timer() {
         s_.links.eth->DeliverPending();
     }
     if (s_.links.usb) s_.links.usb->CheckDeviceChanges();
-    if (!s_.streamer.Streaming() && s_.LinkFree()) IdentifyMachine(false);
+    if (!s_.streamer.Streaming() && LinkFreeForGui(s_.JobStateNow())) IdentifyMachine(false);
 
     s_.SetInterval(s_.streamer.Streaming() || s_.view->IsActive() ? kIntervalFast : kIntervalNormal);
-    // A job command or a panel action that waits for the machine keeps the window alive; the
-    // link stays theirs.
-    const bool burnHasLink = s_.BurnHasLink();
-    if (s_.inAction || (s_.jobs && !s_.jobs->GuiMayUseLink() && !burnHasLink)) return;
-    if (s_.streamer.Streaming()) {
+    // A job command or a panel action that waits for the machine, the parallel-port transfer
+    // and the unpaused burn have the link; the streamer is fed only while the stream is what
+    // runs (never while the burn has the link, a job is held or a command waits).
+    const JobState state = s_.JobStateNow();
+    if (StreamerMayTick(state) && s_.streamer.Streaming()) {
         ++streamerTicks_;
         s_.streamer.Tick();
     }
-    if (tickDivider_ == 0 && !burnHasLink) Tick();
+    if (tickDivider_ == 0 && PumpMayRefresh(state)) Tick();
     tickDivider_ = s_.streamer.Streaming() ? (tickDivider_ + 1) % 5 : 0;
 }
 
@@ -83,7 +83,6 @@ void LinkPump::ModelChanged(const std::string& before) {
     // What went to the previous machine is over: a stream it was fed is not fed to this one, and
     // a held job cannot be taken up here.
     if (s_.streamer.Streaming()) s_.streamer.stop();
-    s_.ctx.JobHeld = false;
     if (s_.jobs)
         s_.jobs->MachineModelChanged();
     else
@@ -116,7 +115,12 @@ void LinkPump::MachineKeys() {
     const std::uint8_t keys = ctx.PendingMachineKeys.exchange(0);
     // During a burn the START key does nothing: the burn would have to end first, and the burn
     // thread is waiting for this very refresh.
-    if ((keys & kMachineKeyStart) && LinkFreeForGui(s_.JobStateNow()) && s_.jobs) s_.jobs->Start1Click();
+    if ((keys & kMachineKeyStart) && s_.jobs) {
+        if (JobAllows(s_.JobStateNow(), JobRequest::Start))
+            s_.jobs->Start1Click();
+        else
+            s_.Refused(JobRequest::Start);
+    }
     if (keys & kMachineKeyStop) {
         if (s_.jobs) s_.jobs->Wstrzymaj1Click();
         if (keys & kMachineKeyOverTorque)
@@ -138,20 +142,25 @@ void LinkPump::Tick() {
 
     if (s_.stopRequest) {
         s_.stopRequest = false;
-        if (ctx.BurnRunning.load()) {
+        const JobState state = s_.JobStateNow();
+        if (state == JobState::Burning || state == JobState::BurnPausing) {
             // The bars come back with the status display once the burn has really paused.
-            ctx.BurnStopRequested = true;
+            if (s_.jobs) s_.jobs->Wstrzymaj1Click();
             return;
         }
         // A machine that does not answer runs no job that could be held.
         if (s_.layer.ReadStatus() && (ctx.PlotState.Status & kStatusRunningFromMemory)) {
             BusyCursor cursor(s_.notifier);
-            manual_.Hold();
+            if (s_.jobs) {
+                s_.jobs->Wstrzymaj1Click();
+            } else if (const auto hold = s_.Session().Take(JobRequest::Hold)) {
+                if (manual_.Hold()) s_.Session().Parked();
+            }
         }
     }
 
     if (ctx.ArmLink) {
-        if (ctx.StreamFeeding && s_.streamer.Streaming()) {
+        if (s_.streamer.Feeding() && s_.streamer.Streaming()) {
             // No status traffic between the streamer's slices; the keys of the replies it read
             // are taken all the same.
             if (s_.UsbPresent() || s_.TcpConnected()) MachineKeys();
@@ -189,10 +198,11 @@ void LinkPump::ShowStatus() {
     // A newer controller that gave no status this time: keep the last display rather than
     // show the zeros of a missing reply.
     if (!answered) return;
-    s_.layer.ReadPosition();
-    if (ctx.ArmLink) s_.layer.ReadBase();
-    s_.layer.ReadSpeeds();
-    s_.layer.ReadToolState();
+    // A reader that got no answer keeps the values read last; the display shows those.
+    (void)s_.layer.ReadPosition();
+    if (ctx.ArmLink) (void)s_.layer.ReadBase();
+    (void)s_.layer.ReadSpeeds();
+    (void)s_.layer.ReadToolState();
 
     display_.ShowActualSpeed();
     display_.ShowSpeedCaption();
@@ -203,11 +213,10 @@ void LinkPump::ShowStatus() {
 
     // During a burn the controls follow the job state: they come back only once the burn has
     // paused (a burn asked to pause still sends the rest of its line).
-    const JobState job = s_.JobStateNow();
-    const bool burn = job == JobState::Burning || job == JobState::BurnPausing;
-    display_.EnableMotionControls(job == JobState::BurnPaused ||
-                                  ((ctx.PlotState.Status & kStatusRunningFromMemory) == 0 && !burn));
-    display_.EnableSpeedPower(!burn);
+    const PanelEnabling on =
+        PanelEnablingIn(s_.JobStateNow(), (ctx.PlotState.Status & kStatusRunningFromMemory) != 0);
+    display_.EnableMotionControls(on.motion);
+    display_.EnableSpeedPower(on.speedPower);
     display_.ShowLinkErrors();
 }
 

@@ -27,6 +27,8 @@ void ManualControl::ShowMachineBars() {
     MachineContext& ctx = s_.ctx;
     const tplotparams& p = ctx.PlotParams;
     const std::int32_t v = ctx.PlotState.SpindleValue;
+    // The bars show what the machine has: nothing is sent back.
+    const ScopedFlag showing(refreshing_);
     if (p.Laser) {
         powerBar_.SetRange(0, 1000);
         powerBar_.largeChange = 100;
@@ -47,7 +49,8 @@ void ManualControl::ShowMachineBars() {
     PScrollLabel();
     s_.view->ShowPowerBar(powerBar_);
 
-    s_.layer.ReadSpeeds();
+    // Without an answer the bar shows the speeds read last.
+    (void)s_.layer.ReadSpeeds();
     std::int32_t max = p.MaxSpeed;
     if (!p.DirectSpeedBar)
         max = p.SpeedBarMax;
@@ -55,7 +58,10 @@ void ManualControl::ShowMachineBars() {
         max = s_.settings.Flag(setting::Smoothing) ? p.MaxSmoothSpeed : p.MaxWorkSpeed;
     speedBar_.SetRange(speedBar_.min, max);
     s_.view->ShowSpeedBar(speedBar_);
-    if (ctx.PlotState.Speed != 0) {
+    if (ctx.PlotState.Speed != 0 && ctx.PlotState.SpeedSet <= 3) {
+        // The caption, the value and the set they belong to change together.
+        shownSet_ = ctx.PlotState.SpeedSet;
+        display_.ShowSpeedCaption();
         const std::int32_t s = ctx.TimerToSpeed(ctx.PlotState.Speed);
         ShowMachineSpeed(p.DirectSpeedBar ? s : SpeedToSpeedBar(s));
     }
@@ -99,7 +105,7 @@ void ManualControl::VScrollChange() {
     // to figure, and a speed sent back would land in whichever set is in force at that moment.
     const ScopedFlag outermost(speedChanging_);
     const bool send = outermost && !showingMachineSpeed_;
-    const tplotstate& s = s_.ctx.PlotState;
+    const std::uint8_t set = BarSet();
     const tplotparams& p = s_.ctx.PlotParams;
     const std::int32_t pos = speedBar_.position;
     auto label = [&](double shown) {
@@ -107,7 +113,7 @@ void ManualControl::VScrollChange() {
                          FormatFixedNumber(MmToUnit(s_.env.LengthUnit, shown), 0, LocaleDecimalSeparator()));
     };
     if (p.DirectSpeedBar) {
-        const double d = s.SpeedSet == 3 && p.StepsZ != 0 ? p.StepsZ : 1.0;
+        const double d = set == 3 && p.StepsZ != 0 ? p.StepsZ : 1.0;
         auto rounded = [&](std::int32_t step) {
             return RoundToStep(static_cast<std::int32_t>(RoundHalfEven(pos / d)), step);
         };
@@ -116,6 +122,8 @@ void ManualControl::VScrollChange() {
         };
         static constexpr Band kBands[] = {
             {1000, 10, 100, 10}, {5000, 100, 1000, 100}, {10000, 500, 1000, 500}, {30001, 1000, 2000, 1000}};
+        // The value sent is the one the label shows (in the bar's units).
+        std::int32_t shownPos = pos;
         if (pos < 100) {
             label(pos / d);
             speedBar_.largeChange = 10;
@@ -124,6 +132,7 @@ void ManualControl::VScrollChange() {
             for (const Band& b : kBands) {
                 if (pos < b.below) {
                     label(rounded(b.step));
+                    shownPos = static_cast<std::int32_t>(RoundHalfEven(rounded(b.step) * d));
                     speedBar_.largeChange = b.large;
                     speedBar_.smallChange = b.small;
                     break;
@@ -131,11 +140,12 @@ void ManualControl::VScrollChange() {
             }
         }
         s_.view->ShowSpeedBar(speedBar_);
-        if (send) SendSpeed(pos);
+        barSpeed_ = shownPos;
+        if (send) SendSpeed(shownPos);
         return;
     }
 
-    const double d = s.SpeedSet == 3 && !p.ArmController && p.StepsZ != 0 ? p.StepsZ : 1.0;
+    const double d = set == 3 && !p.ArmController && p.StepsZ != 0 ? p.StepsZ : 1.0;
     const std::int32_t v = SpeedBarToSpeed(pos);
     struct Band {
         std::int32_t below, step, large, small;
@@ -159,11 +169,12 @@ void ManualControl::VScrollChange() {
     if (SpeedBarToSpeed(np) < p.MinFeed) np = SpeedToSpeedBar(p.MinFeed);
     SetSpeedPosition(np);
     label(shown);
-    if (s.SpeedSet == 1 && s_.settings.Flag(setting::Smoothing) &&
+    if (set == 1 && s_.settings.Flag(setting::Smoothing) &&
         SpeedBarToSpeed(speedBar_.position) > p.MaxSmoothSpeed)
         SetSpeedPosition(SpeedToSpeedBar(p.MaxSmoothSpeed));
     s_.view->ShowSpeedBar(speedBar_);
-    if (send) SendSpeed(SpeedBarToSpeed(speedBar_.position));
+    barSpeed_ = SpeedBarToSpeed(speedBar_.position);
+    if (send) SendSpeed(barSpeed_);
 }
 
 void ManualControl::PScrollLabel() {
@@ -188,7 +199,9 @@ void ManualControl::PScrollChange() {
     else
         s.SpindleValue = static_cast<std::uint16_t>(RoundHalfEven(pos * 255.0 / 100.0));
     PScrollLabel();
-    if (!refreshing_) s_.layer.SendSpindleValue();
+    // A value that did not arrive has been reported by the link; the bar follows the machine's
+    // value at the next status.
+    if (!refreshing_) (void)s_.layer.SendSpindleValue();
 }
 
 void ManualControl::PowerBarScrolled() {
@@ -225,8 +238,12 @@ void ManualControl::ShowSpeedBarFromStatus() {
             speedBar_.SetRange(speedBar_.min, max);
             s_.view->ShowSpeedBar(speedBar_);
         }
-        if (s.Speed != 0) ShowMachineSpeed(ctx.TimerToSpeed(s.Speed));
-    } else if (s.Speed != 0) {
+        if (s.Speed != 0 && s.SpeedSet <= 3) {
+            shownSet_ = s.SpeedSet;
+            ShowMachineSpeed(ctx.TimerToSpeed(s.Speed));
+        }
+    } else if (s.Speed != 0 && s.SpeedSet <= 3) {
+        shownSet_ = s.SpeedSet;
         ShowMachineSpeed(SpeedToSpeedBar(ctx.TimerToSpeed(s.Speed)));
     }
 }

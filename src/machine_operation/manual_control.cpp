@@ -73,37 +73,56 @@ void ManualControl::StartJogKey(std::uint16_t key) {
         s_.ctx.JogActive = false;
         return;
     }
-    s_.layer.ReadPosition();
+    // The jog's length is measured from the position: without it the machine is not sent off.
+    if (!s_.layer.ReadPosition()) {
+        s_.ctx.JogActive = false;
+        return;
+    }
     s_.layer.JogToLimit(key);
 }
 
 void ManualControl::LaserPulse() {
-    s_.layer.SendCommand(LaserTimeCommand(static_cast<std::int32_t>(RoundHalfEven(pulseMs_))));
-    s_.layer.SendCommand(PadPacket("SLP"));
+    // No pulse of a length the machine was not told.
+    if (!s_.layer.SendOrSay(LaserTimeCommand(static_cast<std::int32_t>(RoundHalfEven(pulseMs_))),
+                            s_.env.Text(TextId::PanelManualControl)))
+        return;
+    (void)s_.layer.SendOrSay(PadPacket("SLP"), s_.env.Text(TextId::PanelManualControl));
 }
 
 void ManualControl::ToggleSpindleNow() {
     // A spindle whose state could not be read is not switched.
     if (!s_.layer.ReadStatus()) return;
-    s_.layer.ToggleSpindle();
+    // A switch that did not arrive is shown by the button, which follows the status read next.
+    (void)s_.layer.ToggleSpindle();
     (void)s_.layer.ReadStatus();  // the button shows what the machine says now, or what it said
     s_.view->SetSpindleDown((s_.ctx.PlotState.Status & kStatusSpindleOn) != 0);
 }
 
 void ManualControl::SendSpeed(std::int32_t mmPerMin) {
-    s_.layer.SetSpeed(static_cast<std::int32_t>(s_.ctx.SpeedToTimer(mmPerMin)));
+    // The speed goes to the set the bar shows (its caption and value belong to it), not to
+    // whichever set is in force when it is sent. A command that did not arrive has been reported
+    // by the link; the bar follows the machine's speed at the next status.
+    (void)s_.layer.SetSpeedOfSet(BarSet(), static_cast<std::int32_t>(s_.ctx.SpeedToTimer(mmPerMin)));
+}
+
+std::uint8_t ManualControl::BarSet() const {
+    return shownSet_ <= 3 ? shownSet_ : s_.ctx.PlotState.SpeedSet;
 }
 
 void ManualControl::KeyDown(std::uint16_t key) {
-    const ScopedFlag action = s_.TakeLink();
+    // Fine speed is the operator's own speed for jogging: while a job runs (or is held) the
+    // speed sets are the job's, and Ctrl writes nothing.
+    const bool noJob = s_.JobStateNow() == JobState::Idle;
+    const auto action = s_.TakeLink();
     if (!action) return;
     keyRepeat_ = key == lastKey_;
     lastKey_ = key;
     const tplotparams& p = s_.ctx.PlotParams;
-    if (key == kKeyCtrl && !keyRepeat_ && !ctrlHeld_) {
+    if (key == kKeyCtrl && !keyRepeat_ && !ctrlHeld_ && noJob && display_.Enabled(PanelControl::SpeedBox)) {
         // Fine mode: a tenth of the speed, never below the slowest feed the machine takes.
         ctrlHeld_ = true;
-        savedSpeed_ = p.DirectSpeedBar ? speedBar_.position : SpeedBarToSpeed(speedBar_.position);
+        savedSpeed_ = barSpeed_ > 0                                 ? barSpeed_
+                      : p.DirectSpeedBar ? speedBar_.position : SpeedBarToSpeed(speedBar_.position);
         SendSpeed(std::max<std::int32_t>(savedSpeed_ / 10, p.MinFeed));
     }
     if (s_.ctx.JogActive || !KeyAllowed(key)) return;
@@ -116,7 +135,7 @@ void ManualControl::KeyDown(std::uint16_t key) {
         else
             ToggleSpindleNow();
     } else if (key == kKeyNumpad5) {
-        s_.layer.StopMotion();
+        (void)s_.layer.SendOrSay("Y", s_.env.Text(TextId::PanelStopCaption));
     } else if (key == kKeyNumpadPlus || key == kKeyNumpadMinus) {
         SpeedKey(key == kKeyNumpadPlus);
     }
@@ -124,21 +143,28 @@ void ManualControl::KeyDown(std::uint16_t key) {
 
 void ManualControl::KeyUp(std::uint16_t key) {
     if (key == kKeyCtrl) {
-        if (ctrlHeld_) SendSpeed(savedSpeed_);
+        // Only a press that wrote the fine speed writes the speed back, and only while the link
+        // is the panel's.
+        if (ctrlHeld_ && s_.LinkFree()) {
+            const auto action = s_.TakeLink();
+            if (action) SendSpeed(savedSpeed_);
+        }
         ctrlHeld_ = false;
         lastKey_ = 0;
     } else if (IsJogKey(key) && s_.ctx.JogActive) {
         // Only the release of a key that started a jog stops the machine.
         s_.ctx.JogActive = false;
-        s_.layer.StopMotion();
+        (void)s_.layer.SendOrSay("Y", s_.env.Text(TextId::PanelStopCaption));
     }
 }
 
 void ManualControl::SpeedKey(bool plus) {
     const tplotparams& p = s_.ctx.PlotParams;
     if (p.DirectSpeedBar) {
-        // A bar that moved sends through its change handler; one at its end sends here.
-        if (!SetSpeedPosition(DirectSpeedStep(speedBar_.position, plus, p.MaxSpeed))) SendSpeed(speedBar_.position);
+        // A bar that moved sends through its change handler; one at its end sends the value it
+        // shows here.
+        if (!SetSpeedPosition(DirectSpeedStep(speedBar_.position, plus, p.MaxSpeed)))
+            SendSpeed(barSpeed_ > 0 ? barSpeed_ : speedBar_.position);
         return;
     }
     std::int32_t pos = speedBar_.position + (plus ? 1 : -1);
@@ -153,41 +179,44 @@ void ManualControl::ButtonDown(PanelControl button) {
     const std::uint16_t key = JogKeyOf(button);
     if (key == 0 && button != PanelControl::Stop) return;
     if (!display_.Enabled(button)) return;
-    // During a burn STOP only asks the burn to pause; the burn thread has the link.
-    const ScopedFlag action = s_.TakeLink();
-    if (!action) {
-        if (key == 0 && s_.ctx.BurnRunning.load()) s_.ctx.BurnStopRequested = true;
+    // During a burn STOP only asks job control to pause it; the burn thread has the link.
+    const JobState state = s_.JobStateNow();
+    if (key == 0 && (state == JobState::Burning || state == JobState::BurnPausing)) {
+        if (s_.jobs) s_.jobs->Wstrzymaj1Click();
         return;
     }
+    const auto action = s_.TakeLink();
+    if (!action) return;
     // A controller that does not answer is told, and the button acts all the same.
     s_.LinkAnswers(TextId::PanelMouseKeyDown);
     if (key != 0) {
+        mouseJog_ = true;
         StartJogKey(key);
     } else if ((s_.ctx.PlotState.Status & kStatusRunningFromMemory) == 0) {
-        if (s_.ctx.BurnRunning.load())
-            s_.ctx.BurnStopRequested = true;
-        else
-            s_.layer.StopMotion();
+        (void)s_.layer.SendOrSay("Y", s_.env.Text(TextId::PanelStopCaption));
     }
 }
 
 void ManualControl::ButtonUp(PanelControl button) {
     if (JogKeyOf(button) == 0) return;
-    // A press refused while an action or the burn had the link started nothing to stop.
-    if (s_.LinkFree()) s_.layer.StopMotion();
+    // Only the release of a press that started a jog stops the machine: a press refused (a
+    // disabled button, the link taken by a job or another action) started nothing to stop.
+    const bool jogged = mouseJog_;
+    mouseJog_ = false;
+    if (jogged && s_.LinkFree()) (void)s_.layer.SendOrSay("Y", s_.env.Text(TextId::PanelStopCaption));
     // The mouse jog is over: the keyboard may jog again.
     s_.ctx.JogActive = false;
 }
 
 void ManualControl::StopClick() {
-    if (s_.ctx.BurnRunning.load()) s_.ctx.BurnStopRequested = true;
+    // The next refresh asks job control to hold the job or pause the burn.
     s_.stopRequest = true;
     // A wait for the machine that runs now (a go-to of START, homing) ends at once.
     s_.layer.EndWaits();
 }
 
 void ManualControl::SpindleClick() {
-    const ScopedFlag action = s_.TakeLink();
+    const auto action = s_.TakeLink();
     if (!action) return;
     if (!display_.Enabled(PanelControl::Spindle)) return;
     if (s_.ctx.PlotParams.Laser && s_.ctx.ModelCode != "PRV")
@@ -197,16 +226,17 @@ void ManualControl::SpindleClick() {
 }
 
 void ManualControl::PulseFieldExit(double ms) {
-    const ScopedFlag action = s_.TakeLink();
+    const auto action = s_.TakeLink();
     if (!action) return;
     pulseMs_ = ms;
-    s_.layer.SendCommand(LaserTimeCommand(static_cast<std::int32_t>(RoundHalfEven(ms))));
+    (void)s_.layer.SendOrSay(LaserTimeCommand(static_cast<std::int32_t>(RoundHalfEven(ms))),
+                             s_.env.Text(TextId::PanelManualControl));
 }
 
 // ---- homing ------------------------------------------------------------------------------
 
 void ManualControl::HomeClick() {
-    const ScopedFlag action = s_.TakeLink();
+    const auto action = s_.TakeLink();
     if (!action) return;
     const tplotparams& p = s_.ctx.PlotParams;
     if (!s_.LinkAnswers(TextId::PanelHomeCaption)) return;
@@ -216,42 +246,44 @@ void ManualControl::HomeClick() {
         return;
     }
     BusyCursor cursor(s_.notifier);
+    // Each step of the homing must reach the machine: the first that does not ends it.
+    auto send = [&](std::string_view c) { return s_.layer.SendOrSay(c, caption); };
     if (s_.ctx.ModelCode.find("HYG") != std::string::npos) {
-        if (p.ZReversed) s_.layer.SendCommand("B4");
-        s_.layer.SendCommand("B1");
+        if (p.ZReversed && !send("B4")) return;
+        if (!send("B1")) return;
         if (!s_.layer.WaitWhileBusy()) return;  // STOP or a lost link ends the homing
     }
-    s_.layer.SendCommand("B7");
-    if (!s_.layer.WaitWhileBusy()) return;
-    s_.layer.SendCommand("B4");
-    if (!s_.layer.WaitWhileBusy()) return;
-    s_.layer.ReadMachineInfo();
+    if (!send("B7") || !s_.layer.WaitWhileBusy()) return;
+    if (!send("B4") || !s_.layer.WaitWhileBusy()) return;
+    (void)s_.layer.ReadMachineInfo();  // without an answer the model known stays
     if (s_.ctx.PlotState.Model.empty() || s_.ctx.PlotState.Model[0] != '$') return;
 
     // Touch-off: up 10 mm, then down in five steps of 0.2 mm at a slow feed.
     auto zMove = [&](std::int32_t dz) {
-        s_.layer.SendCommand(DialogMove(s_.ctx, 1, 0, 0, dz));
-        return static_cast<bool>(s_.layer.WaitWhileBusy());
+        return send(DialogMove(s_.ctx, 1, 0, 0, dz)) && static_cast<bool>(s_.layer.WaitWhileBusy());
     };
-    s_.layer.ReadSpeeds();
-    SendSpeed(2000);
+    // The touch-off's speeds go to the set in force; one that did not arrive ends the touch-off
+    // before the tool moves at an unknown speed.
+    auto speed = [&](std::int32_t mmPerMin) {
+        (void)s_.layer.ReadSpeeds();
+        return s_.layer.SetSpeed(static_cast<std::int32_t>(s_.ctx.SpeedToTimer(mmPerMin)));
+    };
+    if (!speed(2000)) return;
     if (!zMove(static_cast<std::int32_t>(RoundHalfEven(p.StepsZ * 1000)))) return;
-    s_.layer.ReadSpeeds();
-    SendSpeed(100);
+    if (!speed(100)) return;
     for (int i = 0; i < 5; ++i) {
         s_.clock.Sleep(100ms);
         if (!zMove(-static_cast<std::int32_t>(RoundHalfEven(p.StepsZ * 20)))) return;
     }
-    s_.layer.ReadSpeeds();
-    SendSpeed(2000);
-    s_.layer.SendCommand("B4");
+    if (!speed(2000)) return;
+    if (!send("B4")) return;
     (void)s_.layer.WaitWhileBusy();  // the last move: nothing follows it
 }
 
 // ---- project zero ------------------------------------------------------------------------
 
 void ManualControl::SetZeroClick() {
-    const ScopedFlag action = s_.TakeLink();
+    const auto action = s_.TakeLink(JobRequest::SetZero);
     if (!action) return;
     if (!display_.Enabled(PanelControl::SetZero)) return;
     s_.StopTimer();
@@ -267,7 +299,14 @@ void ManualControl::SetZeroClick() {
         tplotstate& s = s_.ctx.PlotState;
         s.BaseX = x * 100;
         s.BaseY = y * 100;
-        s_.layer.SendBaseXY();
+        if (!s_.layer.SendBaseXY()) {
+            // The machine keeps its old zero: the operator is told, and no checks of a zero the
+            // machine does not have follow.
+            s_.notifier.Message(s_.env.Text(TextId::NoCommunication), MessageKind::Error, Buttons::Ok,
+                                s_.env.Text(TextId::PanelHomeCaption));
+            s_.StartTimer();
+            return;
+        }
         if (s_.hooks.activeDrawing) {
             if (const auto drawing = s_.hooks.activeDrawing()) {
                 const double scale = s_.settings.Number(setting::Scale);
@@ -293,19 +332,19 @@ void ManualControl::SetZeroClick() {
 // ---- dialogs -----------------------------------------------------------------------------
 
 void ManualControl::MoveClick() {
-    const ScopedFlag action = s_.TakeLink();
+    const auto action = s_.TakeLink();
     if (!action) return;
     if (display_.Enabled(PanelControl::Move) && s_.hooks.moveDialog) s_.hooks.moveDialog();
 }
 
 void ManualControl::OutputsClick() {
-    const ScopedFlag action = s_.TakeLink();
+    const auto action = s_.TakeLink();
     if (!action) return;
     if (s_.hooks.outputsDialog) s_.hooks.outputsDialog();
 }
 
 void ManualControl::ToolLengthClick() {
-    const ScopedFlag action = s_.TakeLink();
+    const auto action = s_.TakeLink();
     if (!action) return;
     if (!display_.Enabled(PanelControl::ToolLength)) return;
     if (!s_.LinkAnswers(TextId::PanelToolLengthCaption)) return;
@@ -314,12 +353,13 @@ void ManualControl::ToolLengthClick() {
                             s_.env.Text(TextId::PanelMeasurement));
         return;
     }
-    s_.layer.ReadBase();
+    // The dialog shows the base Z read now, or the last one read.
+    (void)s_.layer.ReadBase();
     if (s_.hooks.toolLengthDialog) s_.hooks.toolLengthDialog();
 }
 
 void ManualControl::InverterClick() {
-    const ScopedFlag action = s_.TakeLink();
+    const auto action = s_.TakeLink();
     if (!action) return;
     if (!s_.ctx.ArmLink || !s_.hooks.loadInverter) return;
     BusyCursor cursor(s_.notifier);

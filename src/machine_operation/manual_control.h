@@ -34,9 +34,10 @@ public:
     void ToolLengthClick();
     void InverterClick();
 
-    // Hold and continue of a job that runs from the controller's memory (or of a burn).
-    void Hold();
-    void Continue();
+    // Hold and continue of a job that runs from the controller's memory: true when the job is
+    // held, or runs again.
+    bool Hold();
+    bool Continue();
 
     // ---- the window's life ----
     // The keys are up and no jog runs (activation).
@@ -84,7 +85,11 @@ private:
     void PScrollLabel();
     void ShowPower();
     void SpeedKey(bool plus);
+    // Writes a speed into the set the bar shows.
     void SendSpeed(std::int32_t mmPerMin);
+    // The speed set the bar's caption and value belong to (the set in force when the bar has
+    // not shown one yet).
+    std::uint8_t BarSet() const;
 
     void StartJogKey(std::uint16_t key);
     void LaserPulse();
@@ -98,10 +103,14 @@ private:
     bool keyRepeat_ = false;
     std::int32_t savedSpeed_ = 0;
     bool ctrlHeld_ = false;  // the panel saw the Ctrl press that the release restores
+    bool mouseJog_ = false;  // a press on a jog button started a jog that its release stops
+    std::uint8_t shownSet_ = 255;  // the speed set the bar shows (255: none yet)
+    std::int32_t barSpeed_ = 0;    // the speed the bar's label shows (0: not shown yet)
     bool refreshing_ = false;
     bool showingMachineSpeed_ = false;  // the speed bar is set to the controller's own speed
     bool speedChanging_ = false;        // the speed bar's change handler runs
     double heldX_ = 0, heldY_ = 0, heldZ_ = 0;
+    bool heldKnown_ = false;  // the last hold read where the job stopped
     // The last power display.
     std::uint8_t lastOutputIndex_ = 255;
     std::int32_t lastSpindleValue_ = -1;

@@ -77,7 +77,8 @@ bool MoveDialog::MoveEnds(UserInterrupt& interrupt) {
         const bool stopKey = ((ctx.PlotState.RawStatus >> 8) & kMachineKeyStop) != 0;
         if (stopKey) ctx.PendingMachineKeys.fetch_and(static_cast<std::uint8_t>(~kMachineKeyStop));
         if (stopKey || interrupt.Poll()) {
-            layer_.StopMotion();
+            // The test ends here either way; a "Y" that did not arrive has been reported.
+            (void)layer_.StopMotion();
             return false;
         }
         if ((ctx.PlotState.Status & kStatusBusy) == 0) return true;
@@ -88,7 +89,8 @@ bool MoveDialog::MoveEnds(UserInterrupt& interrupt) {
 void MoveDialog::MotionTest(UserInterrupt& interrupt) {
     MachineContext& ctx = layer_.Context();
     if (!WaitForIdleStatus(layer_, interrupt)) return;
-    layer_.ReadPosition();
+    // The ends of the motion are computed from the position: without it nothing moves.
+    if (!layer_.ReadPosition()) return;
     const tplotstate& s = ctx.PlotState;
     const tplotparams& p = ctx.PlotParams;
     // Both ends of the back-and-forth stay inside the work area the controller reports.
@@ -167,16 +169,18 @@ bool MoveDialog::ScanRun(UserInterrupt& interrupt, std::string& lines, double dx
     if (!WaitIdle(layer_)) return false;
     bool stop = interrupt.Poll();
     while (X + dx <= ctx.WorkAreaX && !stop) {
-        layer_.ReadPosition();
+        if (!layer_.ReadPosition()) return false;
         if (!NearGrid40(RoundTo<std::int32_t>(Y, "scan row"))) {
             MoveTo(X, Y, zt, 1);
             if (!WaitIdle(layer_)) return false;
             if (!Send(layer_, "W") || !WaitIdle(layer_)) return false;
-            layer_.ReadPosition();
+            // A probed height that was not read is not written as a point.
+            if (!layer_.ReadPosition()) return false;
             layer_.GetClock().Sleep(200ms);
             lines += ScanLine(X, Y, (s.BaseZ + s.PosZ) / 100) + "\r\n";
-            Send(layer_, DialogMove(ctx, 1, 0, 0, MmToSteps(zt - (s.BaseZ + s.PosZ) / 100, ctx.PlotParams.StepsZ)));
-            if (!WaitIdle(layer_)) return false;
+            if (!Send(layer_, DialogMove(ctx, 1, 0, 0, MmToSteps(zt - (s.BaseZ + s.PosZ) / 100, ctx.PlotParams.StepsZ))) ||
+                !WaitIdle(layer_))
+                return false;
         }
         Y += dir * dy;
         if (Y > ctx.WorkAreaY || Y < 0) {
@@ -198,19 +202,20 @@ bool MoveDialog::Scan(UserInterrupt& interrupt) {
         return false;
     }
     if (!WaitForIdleStatus(layer_, interrupt)) return false;
-    layer_.ReadPosition();
+    if (!layer_.ReadPosition()) return false;
     std::string lines;
     const bool linkKept = ScanRun(interrupt, lines, x, y, z);
     // The points probed so far are kept whatever ended the scan, with the program's other files
     // (the current folder of a program started from the desktop is "/" or the home folder).
     if (std::string why; !WriteWholeFile(env_.ProgramDir / "scan.txt", lines, &why))
         layer_.GetNotifier().Message(why, MessageKind::Error);
-    if (!linkKept) return true;
-    layer_.ReadPosition();
+    // The way back to machine zero is computed from the position: without it nothing moves.
+    if (!linkKept || !layer_.ReadPosition()) return true;
     const tplotstate& s = ctx.PlotState;
     const tplotparams& p = ctx.PlotParams;
-    Send(layer_, DialogMove(ctx, p.Multiplier, MmToSteps(-s.PosX / 100, p.StepsX), MmToSteps(-s.PosY / 100, p.StepsY),
-                            MmToSteps(-s.PosZ / 100, p.StepsZ)));
+    // The last command: one that did not arrive leaves the machine where the scan ended.
+    (void)Send(layer_, DialogMove(ctx, p.Multiplier, MmToSteps(-s.PosX / 100, p.StepsX),
+                                  MmToSteps(-s.PosY / 100, p.StepsY), MmToSteps(-s.PosZ / 100, p.StepsZ)));
     return true;
 }
 

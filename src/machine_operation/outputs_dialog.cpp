@@ -13,7 +13,9 @@ void OutputsDialog::Activate() {
 
 void OutputsDialog::Click(bool nowChecked) {
     checked = nowChecked;
-    layer_.SendCommand(std::string(nowChecked ? "R\x00\xC0" : "R\x01\xC0", 3));
+    // The box shows what was asked; the next status shows what the machine has (a command
+    // that did not arrive has been reported by the link, or reads back unchanged).
+    (void)layer_.SendCommand(std::string(nowChecked ? "R\x00\xC0" : "R\x01\xC0", 3));
 }
 
 }  // namespace vellisk

@@ -74,9 +74,14 @@ void PanelDisplay::ShowLinkErrors() {
 void PanelDisplay::ShowJobEnd() {
     if (s_.ctx.PlotState.Status & kStatusRunningFromMemory) {
         jobRunning_ = true;
-    } else if (jobRunning_ && !s_.ctx.JobHeld && !s_.streamer.Streaming()) {
+    } else if (jobRunning_ && s_.JobStateNow() != JobState::Held && !s_.streamer.Streaming()) {
         jobRunning_ = false;
-        s_.notifier.Status(s_.env.Text(TextId::PanelJobEnded));
+        // A job whose stream was stopped or cut before its end did not finish: the machine only
+        // ran out of what it had. The status bar keeps saying how far it got.
+        if (s_.streamer.StoppedAt())
+            s_.notifier.Status(s_.streamer.StoppedText());
+        else
+            s_.notifier.Status(s_.env.Text(TextId::PanelJobEnded));
     }
 }
 

@@ -12,17 +12,14 @@ bool PanelShared::UsbPresent() { return links.usb && links.usb->DranholtFrezExis
 
 bool PanelShared::TcpConnected() const { return links.eth && links.eth->Connected(); }
 
-JobState PanelShared::JobStateNow() const {
-    if (jobs) return jobs->State();
-    if (!ctx.BurnRunning.load()) return JobState::Idle;
-    return ctx.BurnStopRequested.load() ? JobState::BurnPausing : JobState::Burning;
+JobSession::Lease PanelShared::TakeLink(JobRequest request) {
+    JobSession::Lease lease = Session().Take(request);
+    if (!lease) Refused(request);
+    return lease;
 }
 
-// A burn asked to pause still finishes its line on the link; until it has paused the timer
-// leaves the link to it.
-bool PanelShared::BurnHasLink() const {
-    const JobState s = JobStateNow();
-    return s == JobState::Burning || s == JobState::BurnPausing;
+void PanelShared::Refused(JobRequest request) {
+    notifier.Status(env.Text(RefusalText(RefusalOf(JobStateNow(), request))));
 }
 
 void PanelShared::SetInterval(int ms) {
@@ -57,6 +54,7 @@ bool PanelShared::WaitForStatusClear(std::uint16_t bits, TextId caption) {
             return false;
         }
         clock.Sleep(1ms);
+        layer.KeepAlive();
     }
     return true;
 }

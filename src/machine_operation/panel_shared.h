@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/notifier.h"
 #include "platform/scoped_flag.h"
+#include "machine_operation/job_session.h"
 
 namespace vellisk {
 
@@ -38,7 +39,7 @@ struct PanelDrawing {
     double width = 0, height = 0;  // in drawing units
 };
 
-// Dialogs and other windows the panel opens, and the burn it resumes; unset ones do nothing.
+// Dialogs and other windows the panel opens; unset ones do nothing.
 struct PanelHooks {
     // The base points dialog: true on OK with the project zero chosen, in mm.
     std::function<bool(double& xMm, double& yMm)> basePoints;
@@ -47,8 +48,6 @@ struct PanelHooks {
     std::function<void()> outputsDialog;
     std::function<void()> toolLengthDialog;
     std::function<void()> loadInverter;
-    // Wakes the paused bitmap burn thread.
-    std::function<void()> resumeBurn;
 };
 
 struct PanelShared {
@@ -81,11 +80,11 @@ struct PanelShared {
     Clock& clock;
     PanelView* view;
     NullPanelView nullView;
+    // Job control: its session and the commands behind the machine's keys (null: the panel
+    // alone, with a session of its own).
     PanelJobCommands* jobs = nullptr;
+    JobSession ownSession;
     PanelHooks hooks;
-    // An action of the panel talks to the machine (its waits keep the window alive, and the
-    // operator's input arrives meanwhile).
-    bool inAction = false;
     // STOP was pressed: the next status refresh holds a job that runs from the machine's memory.
     bool stopRequest = false;
     // The panel's timer: whether it runs and how often (the window's timer follows).
@@ -94,17 +93,16 @@ struct PanelShared {
 
     bool UsbPresent();
     bool TcpConnected() const;
-    // The job state as job control keeps it (without job control: from the burn's flags).
-    JobState JobStateNow() const;
-    // Whether a bitmap burn has the link now (the timer's status refresh waits).
-    bool BurnHasLink() const;
-    // The one question before the panel talks to the machine on the operator's behalf: job
-    // control leaves the link free (no burn or transfer has it, no job command waits) and no
-    // other action of the panel is still waiting for the machine.
-    bool LinkFree() const { return !inAction && (!jobs || jobs->GuiMayUseLink()); }
-    // An action of the panel takes the link when it is free and holds it while it runs; one
-    // that got nothing (false) does not talk to the machine.
-    ScopedFlag TakeLink() { return ScopedFlag(inAction, LinkFree()); }
+    JobSession& Session() { return jobs ? jobs->Session() : ownSession; }
+    // The session's state, brought up to date with the burn.
+    JobState JobStateNow() { return jobs ? jobs->State() : ownSession.State(); }
+    // Whether an action of the panel may talk to the machine now.
+    bool LinkFree() { return JobAllows(JobStateNow(), JobRequest::PanelAction); }
+    // An action of the panel takes the session for its length; one that got nothing (false)
+    // does not talk to the machine, and the status bar says why.
+    JobSession::Lease TakeLink(JobRequest request = JobRequest::PanelAction);
+    // The status bar's word for a refused request.
+    void Refused(JobRequest request);
 
     void SetInterval(int ms);
     void StopTimer();

@@ -24,7 +24,9 @@ ToolLengthDialog::View ToolLengthDialog::Activate() const {
 
 void ToolLengthDialog::Ok(double toolMm) {
     layer_.Context().PlotState.BaseZ = RoundHalfEven(toolMm * 100);
-    layer_.SendBaseZ();
+    // A base Z that did not reach the machine has been reported by the link; the next status
+    // shows the machine's own.
+    (void)layer_.SendBaseZ();
 }
 
 bool ToolLengthDialog::MachineStopped() {
@@ -41,12 +43,12 @@ bool ToolLengthDialog::MachineStopped() {
 bool ToolLengthDialog::SurfaceTouch(bool material) {
     if (!MachineStopped()) return false;
     tplotstate& s = layer_.Context().PlotState;
-    layer_.ReadPosition();
+    // No base Z from a position that was not read.
+    if (!layer_.ReadPosition()) return false;
     s.BaseZ = material ? RoundHalfEven(settings_.Number(setting::AboveTable) * 100 - s.PosZ +
                                        settings_.Number(setting::MaterialThickness) * 100)
                        : RoundHalfEven(-s.PosZ);
-    layer_.SendBaseZ();
-    return true;
+    return layer_.SendBaseZ();
 }
 
 bool ToolLengthDialog::OnTable() { return SurfaceTouch(false); }
@@ -56,7 +58,9 @@ void ToolLengthDialog::ZToTop() {
     MachineContext& ctx = layer_.Context();
     const std::int32_t dz = RoundTo<std::int32_t>(-ctx.PlotState.PosZ * ctx.PlotParams.StepsZ, "move steps");
     const bool doubled = (!ctx.PlotState.Model.empty() && ctx.PlotState.Model[0] == '4') || ctx.ModelCode == "VW ";
-    Send(layer_, DialogMove(ctx, doubled ? 2 : 1, 0, 0, dz));
+    // A lift that did not arrive has been reported by the link; the wait after it finds the
+    // machine idle where it was.
+    (void)Send(layer_, DialogMove(ctx, doubled ? 2 : 1, 0, 0, dz));
 }
 
 bool ToolLengthDialog::Probe(UserInterrupt& interrupt) {
@@ -65,14 +69,13 @@ bool ToolLengthDialog::Probe(UserInterrupt& interrupt) {
     const bool arm = ctx.PlotParams.ArmController != 0;
     if (!MachineStopped()) return false;
     BusyCursor busy(layer_.GetNotifier());
-    layer_.ReadMachineInfo();
+    (void)layer_.ReadMachineInfo();  // the model as the machine names it, else the one known
     ZToTop();
     const std::int32_t remembered = s.SetSpeeds[2];
     if (!WaitIdle(layer_)) return false;
-    if (!arm) Send(layer_, "B4");
+    if (!arm && !Send(layer_, "B4")) return false;
     if (!WaitIdle(layer_)) return false;
-    layer_.ReadPosition();
-    layer_.ReadPosition();
+    if (!layer_.ReadPosition() || !layer_.ReadPosition()) return false;
     if (!WaitIdle(layer_)) return false;
 
     // The probing move down to the plate; a key stops it where it is (a manual touch-off).
@@ -82,12 +85,13 @@ bool ToolLengthDialog::Probe(UserInterrupt& interrupt) {
         if (!layer_.ReadStatus()) return false;  // the link is gone: no base Z from nowhere
         if ((s.Status & kStatusBusy) == 0) break;
         if (interrupt.Poll()) {
-            layer_.StopMotion();
+            // A "Y" that did not arrive: the wait below finds the machine still moving.
+            (void)layer_.StopMotion();
             if (!WaitIdle(layer_)) return false;
             break;
         }
     }
-    layer_.ReadPosition();
+    if (!layer_.ReadPosition()) return false;  // no base Z from an old position
     const double plate = settings_.Number(setting::PlateThickness);
     const double base = settings_.Number(setting::AboveTable);
     const double material = settings_.Number(setting::MaterialThickness);
@@ -97,14 +101,15 @@ bool ToolLengthDialog::Probe(UserInterrupt& interrupt) {
         case 2: s.BaseZ = (material + base + plate) * 100 - s.PosZ; break;
         default: settings_.SetChoice(setting::PlatePosition, 0); break;
     }
-    layer_.SendBaseZ();
+    if (!layer_.SendBaseZ()) return false;
     if (!WaitIdle(layer_)) return true;
     layer_.GetClock().Sleep(100ms);
     ZToTop();
     if (!WaitIdle(layer_)) return true;
-    if (!arm) Send(layer_, "B4");
+    if (!arm && !Send(layer_, "B4")) return true;
     if (!WaitIdle(layer_)) return true;
-    layer_.SetSpeed(remembered);
+    // The probing speed stays when this does not arrive (the link has said so).
+    (void)layer_.SetSpeed(remembered);
     return true;
 }
 

@@ -451,14 +451,14 @@ std::vector<std::uint8_t> ConfigDialog::IpCommand() const {
     return cmd;
 }
 
-bool ConfigDialog::ProgramIp(bool usbPresent, const std::function<void(const std::vector<std::uint8_t>&)>& send,
+bool ConfigDialog::ProgramIp(bool usbPresent, const std::function<bool(const std::vector<std::uint8_t>&)>& send,
                              const std::function<void()>& restartEthernet) {
     if (!usbPresent) {
         notifier_.Message(env_.Text(TextId::OperationFailed) + "\n\r" + env_.Text(TextId::ConnectUsbCable),
                           MessageKind::Warning, Buttons::OkCancel, "IP");
         return false;
     }
-    if (send) send(IpCommand());
+    if (!send || !send(IpCommand())) return false;
     ctx_.PlotterIP = PlotterIpText(settings_);
     SaveKonfig(CurrentSettingsFile());
     if (restartEthernet) restartEthernet();

@@ -145,8 +145,11 @@ public:
     // The command that programs the machine's IP address: "SIP" and the four octets.
     std::vector<std::uint8_t> IpCommand() const;
     // Programs the IP address over USB (usbPresent: the USB link exists and sees the machine);
-    // without it shows the failure message. Returns whether the address was sent.
-    bool ProgramIp(bool usbPresent, const std::function<void(const std::vector<std::uint8_t>&)>& send,
+    // without it shows the failure message. `send` gives the command to the machine and says
+    // whether it got there (when not, it has told the operator why). Only an address that was
+    // sent is kept (the address file, the settings) and connected to; a refused one changes
+    // nothing. Returns whether the address was sent.
+    bool ProgramIp(bool usbPresent, const std::function<bool(const std::vector<std::uint8_t>&)>& send,
                    const std::function<void()>& restartEthernet);
 
 private:

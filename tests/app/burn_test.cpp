@@ -14,6 +14,7 @@
 #include "app/job_control.h"
 #include "app/job_drawing.h"
 #include "app/job_test_rig.h"
+#include "drawing_window/project.h"
 #include "drawing_window/raster_project.h"
 #include "machine_link/ethernet_link.h"
 #include "machine_operation/bmp_thread.h"
@@ -24,6 +25,7 @@
 #include "sim/tcp_controller.h"
 #include "support/gui_loop.h"
 #include "support/machine_rig.h"
+#include "support/generated_drawings.h"
 #include "support/test_support.h"
 
 namespace vellisk {
@@ -163,7 +165,7 @@ TEST(BitmapBurn, TwoLinesOfASmallPictureByteForByte) {
     for (const auto& c : line(B({205, 205, 155, 155, 105, 105, 105, 105}))) expected.push_back(c);
     for (const auto& c : {std::string("SLC"), std::string("SBE"), sa3, B({'F', 0})}) expected.push_back(c);
     EXPECT_EQ(b.Burnt(), expected);
-    EXPECT_FALSE(b.ctx.BurnRunning);
+    EXPECT_EQ(b.jobs->State(), JobState::Idle);
     EXPECT_GE(b.panel.refreshes.load(), 2) << "the panel is refreshed after every line";
     EXPECT_EQ(b.panel.calls, (std::vector<std::string>{"SpeedPower off"}));
 }
@@ -261,8 +263,8 @@ TEST(BitmapBurn, HoldPausesAfterTheLineAndContinueGoesOn) {
     EXPECT_EQ(b.model.log.back().bytes, B({'F', 0}));
     EXPECT_EQ(b.model.log[b.model.log.size() - 3].bytes, "SBE");
 
+    EXPECT_EQ(b.jobs->State(), JobState::BurnPaused);
     b.jobs.reset();  // the main window closes during the pause
-    EXPECT_FALSE(b.ctx.BurnRunning);
 }
 
 TEST(BitmapBurn, ContinueResumesAPausedBurnToItsEnd) {
@@ -271,11 +273,58 @@ TEST(BitmapBurn, ContinueResumesAPausedBurnToItsEnd) {
     b.AtFirstRefresh([&] { b.jobs->Wstrzymaj1Click(); });
     b.jobs->Start1Click();
     ASSERT_TRUE(b.WaitPaused());
+    // The status bar follows the burn: its line, the pause, the end.
+    b.gui.RunPending();
+    ASSERT_GE(b.recorded.statuses.size(), 2u);
+    EXPECT_EQ(b.recorded.statuses.front(), "Burning line 1 of 8");
+    EXPECT_EQ(b.recorded.statuses.back(), "Burn paused - Continue: Shift+F2");
     b.jobs->Kontynuacja1Click();
     ASSERT_TRUE(b.WaitEnd());
+    b.gui.RunPending();
+    EXPECT_EQ(b.recorded.statuses[b.recorded.statuses.size() - 2], "Burning line 8 of 8");
+    EXPECT_EQ(b.recorded.statuses.back(), "Burn finished");
     EXPECT_EQ(b.model.CountReceived("SBS"), 8u);
     EXPECT_EQ(b.model.CountReceived("SBB"), 2u) << "\"SBB\" again after the resume";
-    EXPECT_FALSE(b.ctx.BurnRunning);
+    EXPECT_EQ(b.jobs->State(), JobState::Idle);
+}
+
+// A paused burn keeps the machine: START of a vector drawing in another window streams nothing
+// and says why, and Continue takes the burn (what is held) up to its end with no job command
+// between its lines.
+TEST(BitmapBurn, StartOfAVectorDrawingWhileTheBurnIsPausedStreamsNothing) {
+    BurnRig b(Grey(20, 20, 0));
+    b.settings.SetNumber(setting::PictureHeight, 2.0);
+    Project project(1, b.settings, b.ctx, b.env, b.jobValues, b.notifier);
+    auto input = MakeDrawingInput(b.ctx, b.settings);
+    test::WriteGenerated(b.dir / "grid.plt", test::GeneratedGrid(4));
+    ASSERT_EQ(project.Load((b.dir / "grid.plt").string(), *input).status, LoadStatus::Ok);
+    ProjectJobDrawing vector(project, b.settings, b.ctx, b.jobValues, b.notifier);
+
+    b.AtFirstRefresh([&] { b.jobs->Wstrzymaj1Click(); });
+    b.jobs->Start1Click();
+    ASSERT_TRUE(b.WaitPaused());
+    b.gui.RunPending();
+    ASSERT_EQ(b.jobs->State(), JobState::BurnPaused);
+    const std::size_t paused = b.model.log.size();
+    b.host.drawing = &vector;  // the vector drawing's window is the active one
+    b.jobs->Start1Click();
+    b.jobs->Powtrz1Click();
+    b.jobs->Tnijwybran1Click();
+    EXPECT_FALSE(b.streamer->Streaming());
+    EXPECT_EQ(b.model.log.size(), paused) << "nothing reaches the machine";
+    ASSERT_FALSE(b.recorded.statuses.empty());
+    EXPECT_EQ(b.recorded.statuses.back(), "A burn is in progress - continue it or close its window first");
+
+    b.jobs->Kontynuacja1Click();
+    EXPECT_EQ(b.jobs->State(), JobState::Burning);
+    ASSERT_TRUE(b.WaitEnd());
+    EXPECT_EQ(b.jobs->State(), JobState::Idle);
+    EXPECT_EQ(b.model.CountReceived("SBS"), 8u) << "every line burnt";
+    for (const auto& r : b.model.log) {
+        const auto first = static_cast<unsigned char>(r.bytes[0]);
+        EXPECT_FALSE(first >= 'a' && first <= 'z') << "a job command reached the machine";
+    }
+    EXPECT_FALSE(b.streamer->Streaming());
 }
 
 TEST(BitmapBurn, MachineStopKeyPausesAndClosingTheWindowEndsTheBurn) {
@@ -284,11 +333,10 @@ TEST(BitmapBurn, MachineStopKeyPausesAndClosingTheWindowEndsTheBurn) {
     b.AtFirstRefresh([&] { b.model.pressKeysOnce = sim::kKeyStop; });
     b.jobs->Start1Click();
     ASSERT_TRUE(b.WaitPaused());
-    EXPECT_TRUE(b.ctx.BurnStopRequested) << "the panel keeps polling";
-    EXPECT_TRUE(b.ctx.BurnRunning);
+    EXPECT_EQ(b.jobs->State(), JobState::BurnPaused) << "the panel keeps polling";
     b.jobs->DrawingClosing(&b.drawing);
     EXPECT_EQ(b.jobs->BurnThread(), nullptr);
-    EXPECT_FALSE(b.ctx.BurnRunning);
+    EXPECT_EQ(b.jobs->State(), JobState::Idle);
     EXPECT_EQ(b.model.log.back().bytes, B({'F', 0}));
     EXPECT_EQ(b.model.CountReceived("SBS"), 1u);
 }
@@ -310,7 +358,7 @@ TEST(BitmapBurn, ClosingTheWindowDuringARunningBurnEndsIt) {
     b.jobs->Start1Click();
     ASSERT_TRUE(b.gui.PumpUntil([&] { return closed; }));
     EXPECT_EQ(b.jobs->BurnThread(), nullptr);
-    EXPECT_FALSE(b.ctx.BurnRunning);
+    EXPECT_EQ(b.jobs->State(), JobState::Idle);
     EXPECT_EQ(b.model.CountReceived("SBS"), 1u);
     EXPECT_EQ(b.model.log.back().bytes, B({'F', 0}));
 }
@@ -363,8 +411,10 @@ TEST(BitmapBurn, TheControllerGoneMidBurnGivesOneMessageAndNothingMore) {
     EXPECT_TRUE(b.jobs->BurnThread()->LinkLost());
     ASSERT_EQ(b.recorded.messages.size(), 1u);
     EXPECT_EQ(b.recorded.messages[0].text, "No communication with the plotter");
+    ASSERT_FALSE(b.recorded.statuses.empty());
+    EXPECT_EQ(b.recorded.statuses.back(), "Burn stopped at line 1 of 8");
     EXPECT_EQ(b.model.log.size(), logged) << "nothing after the first undelivered command";
-    EXPECT_FALSE(b.ctx.BurnRunning);
+    EXPECT_EQ(b.jobs->State(), JobState::Idle);
     EXPECT_EQ(b.jobs->State(), JobState::Idle);
 
     // The controller comes back: nothing more of the burn reaches it.
@@ -401,7 +451,7 @@ TEST(BitmapBurn, AControllerStuckAtBusyLetsTheProgramClose) {
     b.jobs->Shutdown();  // a wait that went on would never come back: the machine stays busy
     EXPECT_GT(b.model.busyReads, 1000) << "the machine still reported busy";
     EXPECT_EQ(b.jobs->BurnThread(), nullptr);
-    EXPECT_FALSE(b.ctx.BurnRunning);
+    EXPECT_EQ(b.jobs->State(), JobState::Idle);
     b.gui.RunPending();
     EXPECT_TRUE(b.recorded.messages.empty()) << "no message for a burn ended from the GUI";
 }

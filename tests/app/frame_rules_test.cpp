@@ -37,7 +37,12 @@ TEST(FrameRules, EnablingRulesForEachProjectKindAndZoom) {
         EXPECT_EQ(e.nijwybranewarstwy1, r.layersCut);
         EXPECT_EQ(e.mKreskowanie, r.hatching);
         EXPECT_EQ(e.Zoom, r.zoom);
+        EXPECT_TRUE(e.Powtrz1);
     }
+    // During a burn the Cut menu offers nothing the burn refuses.
+    const MenuEnabling burning = UpdateMenuItems({1, KindBitmap, 1, true, 1, true});
+    EXPECT_FALSE(burning.Tnijwybran1 || burning.Startodwybranej1 || burning.Powtrz1);
+    EXPECT_TRUE(burning.SpeedStart);
 }
 
 TEST(FrameRules, ZoomStepsViewOptionsFiltersAndSaveName) {
@@ -72,11 +77,11 @@ TEST(StartupRules, NinetyFiveInFirstOrSecondPlaceLeavesOutTheUsbLink) {
 }
 
 TEST(StartupRules, CloseQuery) {
-    EXPECT_EQ(CloseQuery({false, false, false, false}), CloseAnswer::Allow);
-    EXPECT_EQ(CloseQuery({true, true, false, false}), CloseAnswer::RefuseStreaming);
-    EXPECT_EQ(CloseQuery({true, true, true, false}), CloseAnswer::StopStreamAndAllow);
-    EXPECT_EQ(CloseQuery({false, true, false, false}), CloseAnswer::Allow);  // no stream off the newer link
-    EXPECT_EQ(CloseQuery({false, false, false, true}), CloseAnswer::RefuseTransfer);
+    EXPECT_EQ(CloseQuery({JobState::Idle, false}), CloseAnswer::Allow);
+    EXPECT_EQ(CloseQuery({JobState::Streaming, true}), CloseAnswer::RefuseStreaming);
+    EXPECT_EQ(CloseQuery({JobState::Held, true}), CloseAnswer::StopStreamAndAllow);
+    EXPECT_EQ(CloseQuery({JobState::Held, false}), CloseAnswer::Allow);  // kept in the controller's memory
+    EXPECT_EQ(CloseQuery({JobState::ParallelTransfer, false}), CloseAnswer::RefuseTransfer);
 }
 
 TEST(AboutTexts, MachineValuesAndNoData) {

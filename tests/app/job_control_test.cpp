@@ -439,6 +439,11 @@ TEST(JobControlEthernet, ConnectionDroppedMidJobStopsTheStreamAndStartWorksAgain
     EXPECT_FALSE(streamer.Streaming()) << "the stream stops";
     EXPECT_FALSE(machine.ctx.EthernetConnected);
     EXPECT_EQ(notifier.messages.size(), 1u) << "one message";
+    // The status bar says how far the job got, and the progress text is gone.
+    ASSERT_TRUE(streamer.StoppedAt());
+    EXPECT_LT(*streamer.StoppedAt(), 100);
+    EXPECT_EQ(notifier.statuses.back(), "Job stopped at " + std::to_string(*streamer.StoppedAt()) + "%");
+    EXPECT_EQ(std::count(notifier.statuses.begin(), notifier.statuses.end(), "Job finished"), 0);
 
     // The controller is back: START streams the whole job again.
     ASSERT_TRUE(eth.ConnectCommandClient());
@@ -459,9 +464,62 @@ TEST(JobControlEthernet, ConnectionDroppedMidJobStopsTheStreamAndStartWorksAgain
     for (int t = 0; streamer.Streaming() && t < 10000; ++t) streamer.Tick();
     EXPECT_FALSE(streamer.Streaming());
     EXPECT_TRUE(notifier.messages.empty());
+    EXPECT_FALSE(streamer.StoppedAt()) << "sent whole";
     auto lock = server.Lock();
     EXPECT_GT(streamFrom, from);
     EXPECT_EQ(Streamed(model, streamFrom), test::ReadFileBytes(dir / "out.cnx"));
+}
+
+// A controller that takes the connection and never answers is not connected, and START on it
+// says that the plotter does not answer, not that the project is out of a work area nobody read.
+TEST(JobControlEthernet, AControllerThatNeverAnswersIsNotConnectedAndStartSaysSo) {
+    test::MachineRig machine;
+    test::RecordingNotifier notifier;
+    sim::ControllerModel model;
+    sim::TcpController server{sim::ModelHooks(model)};
+    sim::TcpFaults silent;
+    silent.NoEcho = true;
+    silent.NoStatusReply = true;
+    silent.IdentityLength = 0;
+    server.SetFaults(silent);
+    machine.env.Lang.Language = kLangEnglish;
+    machine.ctx.PlotState.Model = "PRV";
+    SelectMachineModel(machine.ctx, machine.env, notifier);
+    machine.ctx.ArmLink = true;
+    machine.ctx.PlotterIP = "127.0.0.1";
+    test::TempDir dir;
+    machine.env.ProgramDir = dir.path();
+    TfEthernet eth(machine.ctx, machine.env, notifier);
+    eth.restart();
+    EthernetTimeouts t = eth.Timeouts();
+    t.ReplyMs = 100;
+    t.IdentityMs = 200;
+    eth.SetTimeouts(t);
+    eth.SetPorts(server.CommandPort(), server.IdentityPort());
+    CommandLayer layer(machine.ctx, machine.env, machine.jobValues, notifier);
+    layer.SetEthernet(&eth);
+    EXPECT_FALSE(eth.ConnectCommandClient());
+    EXPECT_FALSE(machine.ctx.EthernetConnected);
+    eth.DeliverPending();
+    EXPECT_EQ(std::count(notifier.statuses.begin(), notifier.statuses.end(), "Ethernet connected"), 0);
+
+    Settings settings;
+    test::RecordingPanel panel;
+    test::FakeHost host;
+    TTransArm streamer(machine.ctx, machine.env, layer, notifier);
+    Ttransmisja transfer(machine.ctx, machine.env, machine.jobValues, layer, notifier);
+    LoadedSquare square(settings, machine, notifier);
+    host.drawing = square.drawing.get();
+    JobControl jobs(machine.ctx, machine.env, machine.jobValues, settings, layer, notifier, streamer, transfer, panel,
+                    host, nullptr);
+    jobs.Start1Click();
+    jobs.Powtrz1Click();
+    EXPECT_FALSE(streamer.Streaming());
+    ASSERT_EQ(notifier.messages.size(), 2u);
+    EXPECT_EQ(notifier.messages[0].text, "No communication with the plotter");
+    EXPECT_EQ(notifier.messages[1].text, "No communication with the plotter");
+    auto lock = server.Lock();
+    EXPECT_TRUE(model.log.empty()) << "nothing was sent";
 }
 
 }  // namespace

@@ -21,8 +21,14 @@ namespace vellisk::test {
 
 class RecordingPanel : public JobPanel {
 public:
-    void Hold() override { calls.push_back("Hold"); }
-    void Continue() override { calls.push_back("Continue"); }
+    bool Hold() override {
+        calls.push_back("Hold");
+        return holds;
+    }
+    bool Continue() override {
+        calls.push_back("Continue");
+        return true;
+    }
     void EnableMotionControls(bool on) override { calls.push_back(on ? "Motion on" : "Motion off"); }
     void EnableSpeedPower(bool on) override { calls.push_back(on ? "SpeedPower on" : "SpeedPower off"); }
     void StopTimer() override {
@@ -39,6 +45,7 @@ public:
     }
 
     std::vector<std::string> calls;
+    bool holds = true;  // Hold finds a job to park
     bool timerOn = true;
     std::atomic<int> refreshes{0};
     std::function<void()> onRefresh;

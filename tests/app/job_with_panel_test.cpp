@@ -138,7 +138,7 @@ TEST(JobWithPanel, AStopKeyInAReplyTheStreamerReadHoldsTheJob) {
     // which reads the status before each slice.
     const std::size_t half = j.Job().size() / 2;
     bool pressed = false;
-    for (int i = 0; i < 20000 && j.rig.streamer.Streaming() && !j.rig.ctx.JobHeld; ++i) {
+    for (int i = 0; i < 20000 && j.rig.streamer.Streaming() && j.jobs->State() != JobState::Held; ++i) {
         if (!pressed && j.rig.streamer.Position() >= half) {
             m.pressKeysOnce = sim::kKeyStop;
             pressed = true;
@@ -150,7 +150,7 @@ TEST(JobWithPanel, AStopKeyInAReplyTheStreamerReadHoldsTheJob) {
         j.rig.panel->Timer1Timer();
     }
     ASSERT_TRUE(pressed);
-    EXPECT_TRUE(j.rig.ctx.JobHeld) << "the job is held";
+    EXPECT_EQ(j.jobs->State(), JobState::Held) << "the job is held";
     EXPECT_GE(m.CountReceived("Q"), 3u) << "START's two and the hold's";
     EXPECT_EQ(m.log.back().bytes, B({'R', 0, 2})) << "the hold ends with the spindle off";
     EXPECT_LT(j.rig.streamer.Position(), j.Job().size());
@@ -162,7 +162,7 @@ TEST(JobWithPanel, AStopKeyInAReplyTheStreamerReadHoldsTheJob) {
     EXPECT_EQ(j.rig.notifier.statuses.back(), "Job held - Continue: Shift+F2");
     const std::size_t from = m.log.size();
     j.jobs->Kontynuacja1Click();
-    EXPECT_FALSE(j.rig.ctx.JobHeld);
+    EXPECT_EQ(j.jobs->State(), JobState::Streaming);
     EXPECT_EQ(m.log[from].bytes, B({'F', 0})) << "continue's first command";
     j.RunTimer();
     EXPECT_EQ(m.StreamedJob(), j.Job()) << "the whole job, once";

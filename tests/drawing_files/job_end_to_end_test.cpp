@@ -110,8 +110,8 @@ TEST(JobEndToEndTest, EmptyJobOfTheStartUpMachine) {
     EXPECT_EQ(JobListing(sink.data, rig.ctx.CommandLengths.Entries()).substr(0, 25), "v 0 267\nv 1 533\nv 3 1333\n");
     StoreJobResults(rig.jobValues, w);
     EXPECT_DOUBLE_EQ(rig.jobValues.StreamStartZ, 15.5);
-    EXPECT_NEAR(rig.jobValues.ExtentMax[2], 15.5, 0.001);  // the empty park move still counts
-    EXPECT_DOUBLE_EQ(rig.jobValues.ExtentMax[0], 0.0);
+    EXPECT_NEAR(w.JobExtentMax().Z, 15.5, 0.001);  // the empty park move still counts
+    EXPECT_DOUBLE_EQ(w.JobExtentMax().X, 0.0);
 }
 
 }  // namespace

@@ -129,8 +129,8 @@ TEST_F(ProjectSave, LoadedDrawingBecomesTheMachineJob) {
     const std::string listing = JobListing(bytes, ctx.CommandLengths.Entries());
     EXPECT_EQ(listing.substr(0, 25), "v 0 267\nv 1 533\nv 3 1333\n");
     // The tool goes round the outside of the plate.
-    EXPECT_LT(jobValues.ExtentMin[0], 0.0);
-    EXPECT_GT(jobValues.ExtentMax[0], 33.0);
+    EXPECT_LT(writer.ExtentMin()[0], 0.0);
+    EXPECT_GT(writer.ExtentMax()[0], 33.0);
 }
 
 }  // namespace

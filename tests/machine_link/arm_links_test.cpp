@@ -118,25 +118,25 @@ TEST(UsbCommandLayer, StateFromStrings10To15) {
     EXPECT_EQ(r.ctx.PlotState.RawStatus, 0x1025);
     EXPECT_EQ(r.ctx.PlotState.OutputByte, 0xC3);
 
-    r.layer->ReadPosition();
+    (void)r.layer->ReadPosition();
     EXPECT_EQ(r.ctx.PlotState.StepX, 2000);
     EXPECT_EQ(r.ctx.PlotState.StepY, -4000);
     EXPECT_DOUBLE_EQ(r.ctx.PlotState.PosX, 1000.0);
     EXPECT_DOUBLE_EQ(r.ctx.PlotState.PosY, -1000.0);
     EXPECT_DOUBLE_EQ(r.ctx.PlotState.PosZ, 300.0);
 
-    r.layer->ReadBase();
+    (void)r.layer->ReadBase();
     EXPECT_DOUBLE_EQ(r.ctx.PlotState.BaseX, 100.0);
     EXPECT_DOUBLE_EQ(r.ctx.PlotState.BaseY, 100.0);
     EXPECT_DOUBLE_EQ(r.ctx.PlotState.BaseZ, -100.0);
 
-    r.layer->ReadSpeeds();
+    (void)r.layer->ReadSpeeds();
     EXPECT_EQ(r.ctx.PlotState.SpeedSet, 2);
     EXPECT_EQ(r.ctx.PlotState.SetSpeeds, (std::array<std::int32_t, 4>{1600, 800, 400, 200}));
     EXPECT_EQ(r.ctx.PlotState.ExtraSpeed, 65535) << "40000 x 2 is limited";
     EXPECT_EQ(r.ctx.PlotState.Speed, 400);
 
-    r.layer->ReadToolState();
+    (void)r.layer->ReadToolState();
     EXPECT_EQ(r.ctx.PlotState.OutputIndex, 5);
     EXPECT_EQ(r.ctx.PlotState.SpindleValue, 30) << "61 / 2 rounded half to even";
 
@@ -160,7 +160,7 @@ TEST(UsbCommandLayer, SixteenBitSpeedsOfTheOtherController) {
     UsbRig r(/*armController=*/false);
     SetControllerState(r.model);
     r.model.extraSpeed = 7;
-    r.layer->ReadSpeeds();
+    (void)r.layer->ReadSpeeds();
     // v x M x StepsX, set 2 without M.
     EXPECT_EQ(r.ctx.PlotState.SetSpeeds, (std::array<std::int32_t, 4>{3200, 1600, 400, 400}));
     EXPECT_EQ(r.ctx.PlotState.ExtraSpeed, 28);
@@ -168,7 +168,7 @@ TEST(UsbCommandLayer, SixteenBitSpeedsOfTheOtherController) {
 
 TEST(UsbCommandLayer, CommandsReachTheControllerAndAVanishedMachineIsDropped) {
     UsbRig r(true);
-    r.layer->SendCommand(EncodeMoveCommandEx(2, 10, 20, 0, kNoSpeedLimit).Bytes);
+    (void)r.layer->SendCommand(EncodeMoveCommandEx(2, 10, 20, 0, kNoSpeedLimit).Bytes);
     EXPECT_EQ(r.model.stepX, 10);
     EXPECT_EQ(r.model.stepY, 20);
 
@@ -327,6 +327,7 @@ TEST(EthernetCommandLayer, FullLengthRecordInTwoSegmentsIsReadWhole) {
     rec[255] = 0x5A;
     sim::TcpController::Hooks hooks;
     hooks.StatusRecord = [&] { return rec; };
+    hooks.Identity = [] { return std::string("xyzDRANHOLT.............NKV 484 .............20240115"); };
     sim::TcpController server(hooks);
     sim::TcpFaults f;
     f.SplitEcho = true;
@@ -473,11 +474,11 @@ TEST(LinkFaults, LateEchoAndRecordInSegmentsLeaveStatusAndPositionRight) {
             f.ReplyDelayMs = 600;  // the move's echo comes long after the reply time-out
             r.server.SetFaults(f);
         }
-        r.layer.SendCommand(EncodeMoveCommandEx(2, 10, 20, 0, kNoSpeedLimit).Bytes);
+        (void)r.layer.SendCommand(EncodeMoveCommandEx(2, 10, 20, 0, kNoSpeedLimit).Bytes);
         EXPECT_TRUE(r.layer.WaitWhileBusy());
         EXPECT_TRUE(r.notifier.messages.empty());
         EXPECT_EQ(r.ctx.PlotState.Status & kStatusBusy, 0);
-        r.layer.ReadPosition();
+        (void)r.layer.ReadPosition();
         EXPECT_EQ(r.ctx.PlotState.StepX, 2010);
         EXPECT_EQ(r.ctx.PlotState.StepY, -3980);
         EXPECT_DOUBLE_EQ(r.ctx.PlotState.PosX, 1005.0);
@@ -499,7 +500,7 @@ TEST(LinkFaults, ControllerThatFallsSilentDuringWaitWhileBusyGivesTheMessage) {
     f.NoEcho = true;
     f.NoStatusReply = true;
     r.server.SetFaults(f);
-    r.layer.SendCommand("X");  // unanswered: the link drops itself inside the wait
+    (void)r.layer.SendCommand("X");  // unanswered: the link drops itself inside the wait
     EXPECT_FALSE(r.layer.WaitWhileBusy());
     ASSERT_EQ(r.notifier.messages.size(), 1u);
     EXPECT_EQ(r.notifier.messages[0].text, "No communication with the plotter");

@@ -100,7 +100,7 @@ TEST(CommandLayerLpt, PositionRepliesIncludingNegativeTwentyFourBitValues) {
     r.model.stepX = 10000;
     r.model.stepY = -100;
     r.model.stepZ = -8388608;
-    r.layer.ReadPosition();
+    (void)r.layer.ReadPosition();
     EXPECT_EQ(r.peer.bytesToHost, B({0x10, 0x27, 0x00, 0x9C, 0xFF, 0xFF, 0x00, 0x00, 0x80}));
     EXPECT_EQ(r.ctx.PlotState.StepX, 10000);
     EXPECT_EQ(r.ctx.PlotState.StepY, -100);
@@ -109,7 +109,7 @@ TEST(CommandLayerLpt, PositionRepliesIncludingNegativeTwentyFourBitValues) {
     EXPECT_DOUBLE_EQ(r.ctx.PlotState.PosY, -25.0);
     EXPECT_DOUBLE_EQ(r.ctx.PlotState.PosZ, -16777216.0);
     r.ctx.PlotParams.StepsZ = 0;
-    r.layer.ReadPosition();
+    (void)r.layer.ReadPosition();
     EXPECT_EQ(r.ctx.PlotState.PosZ, 0.0);
 }
 
@@ -118,18 +118,18 @@ TEST(CommandLayerLpt, BaseIsAWholeNumberOfHundredthsAndGoesBackInThreeBytes) {
     r.model.baseX = 5;    // 2.5 -> 2 (halves to even)
     r.model.baseY = -14;  // -3.5 -> -4
     r.model.baseZ = 3;    // 6
-    r.layer.ReadBase();
+    (void)r.layer.ReadBase();
     EXPECT_EQ(r.ctx.PlotState.BaseX, 2.0);
     EXPECT_EQ(r.ctx.PlotState.BaseY, -4.0);
     EXPECT_EQ(r.ctx.PlotState.BaseZ, 6.0);
     r.ctx.PlotState.BaseX = 100;
     r.ctx.PlotState.BaseY = -1;
-    r.layer.SendBaseXY();
+    (void)r.layer.SendBaseXY();
     EXPECT_EQ(r.model.log.back().bytes, B({'U', 200, 0, 0, 0xFC, 0xFF, 0xFF}));
     EXPECT_EQ(r.model.baseX, 200);
     EXPECT_EQ(r.model.baseY, -4);
     r.ctx.PlotState.BaseZ = 10;
-    r.layer.SendBaseZ();
+    (void)r.layer.SendBaseZ();
     EXPECT_EQ(r.model.log.back().bytes, B({'N', 5, 0, 0}));
 }
 
@@ -138,7 +138,7 @@ TEST(CommandLayerLpt, SpeedsAreAskedInTheirOrderAndScaled) {
     r.model.speedSet = 1;
     r.model.speeds = {100, 200, 300, 400};
     r.model.extraSpeed = 50;
-    r.layer.ReadSpeeds();
+    (void)r.layer.ReadSpeeds();
     const std::vector<std::string> asked = {B({'I', 1}), B({'I', 0}), B({'I', 2}), B({'I', 3}), B({'I', 255})};
     EXPECT_EQ(r.model.Received(LinkKind::ParallelPort), asked);
     const auto& s = r.ctx.PlotState;
@@ -147,7 +147,7 @@ TEST(CommandLayerLpt, SpeedsAreAskedInTheirOrderAndScaled) {
     EXPECT_EQ(s.SpeedSet, 1);
     EXPECT_EQ(s.Speed, 400);
     r.ctx.PlotState.Model = "T12";  // set 3 unscaled on these models
-    r.layer.ReadSpeeds();
+    (void)r.layer.ReadSpeeds();
     EXPECT_EQ(s.SetSpeeds[3], 400);
 }
 
@@ -155,12 +155,12 @@ TEST(CommandLayerLpt, SetSpeedSendsTwoBytesDividedByTheMultiplier) {
     Rig r;
     r.model.speedSet = 1;
     r.ctx.PlotState.SpeedSet = 1;
-    r.layer.SetSpeed(801);  // 801 / 2 steps = 400.5 -> 400, div 2 = 200
+    (void)r.layer.SetSpeed(801);  // 801 / 2 steps = 400.5 -> 400, div 2 = 200
     EXPECT_TRUE(r.model.CountReceived(B({'V', 1, 200, 0})) == 1);
     r.ctx.PlotState.SpeedSet = 2;
-    r.layer.SetSpeed(800);  // set 2: not divided by the multiplier
+    (void)r.layer.SetSpeed(800);  // set 2: not divided by the multiplier
     EXPECT_EQ(r.model.CountReceived(B({'V', 2, 144, 1})), 1u);
-    EXPECT_THROW(r.layer.SetSpeed(400000), CoreError);
+    EXPECT_THROW((void)r.layer.SetSpeed(400000), CoreError);
 }
 
 TEST(CommandLayerLpt, ToolStateIdentityCountersAndWorkArea) {
@@ -168,7 +168,7 @@ TEST(CommandLayerLpt, ToolStateIdentityCountersAndWorkArea) {
     r.model.outputIndex = 2;
     r.model.outValues[2] = 200;
     r.ctx.SpindleScale = 2.0;
-    r.layer.ReadToolState();
+    (void)r.layer.ReadToolState();
     EXPECT_EQ(r.ctx.PlotState.OutputIndex, 2);
     EXPECT_EQ(r.ctx.PlotState.SpindleValue, 100);
 
@@ -197,7 +197,7 @@ TEST(CommandLayerLpt, SilentControllerLeavesThePositionAsItWas) {
     r.ctx.PlotState.StepX = 7;
     r.peer.noAckBytes = -1;
     r.clock.autoStep = 1s;
-    r.layer.ReadPosition();
+    (void)r.layer.ReadPosition();
     EXPECT_EQ(r.ctx.PlotState.StepX, 7);
     EXPECT_EQ(r.notifier.messages.size(), 1u);
 }
@@ -205,7 +205,7 @@ TEST(CommandLayerLpt, SilentControllerLeavesThePositionAsItWas) {
 TEST(CommandLayerLpt, WaitWhileBusyPollsUntilIdleAndRestoresTheCursor) {
     Rig r;
     r.model.busyReadsPerMove = 5;
-    r.layer.SendCommand(EncodeMoveCommand(1, 10, 0, 0).Bytes);
+    (void)r.layer.SendCommand(EncodeMoveCommand(1, 10, 0, 0).Bytes);
     int keptAlive = 0;
     r.layer.SetKeepAlive([&] { ++keptAlive; });
     EXPECT_TRUE(r.layer.WaitWhileBusy());
@@ -215,6 +215,31 @@ TEST(CommandLayerLpt, WaitWhileBusyPollsUntilIdleAndRestoresTheCursor) {
     EXPECT_EQ(r.notifier.busyDepth, 0);
     EXPECT_GT(r.notifier.busyCalls, 0);
     EXPECT_EQ(r.model.stepX, 10);
+}
+
+// On the GUI thread a wait that outlasts its limit stops the machine and tells the operator;
+// a spin-up pause there keeps the window alive and ends on STOP.
+TEST(CommandLayerUsb, AWaitOutOfTimeStopsTheMachineAndAPauseEndsOnStop) {
+    Rig r;
+    r.UseUsb(true);
+    r.model.statusByte = sim::kStBusy;  // busy for ever
+    int keptAlive = 0;
+    r.layer.SetKeepAlive([&] { ++keptAlive; });
+    EXPECT_EQ(r.layer.WaitWhileBusy({}, std::chrono::seconds(2)).kind, WaitResult::TimeLimit);
+    ASSERT_EQ(r.notifier.messages.size(), 1u);
+    EXPECT_NE(r.notifier.messages[0].text.find("did not finish the move"), std::string::npos);
+    EXPECT_EQ(r.model.log.back().bytes, "Y");
+    EXPECT_GT(keptAlive, 100);
+
+    r.model.statusByte = 0;
+    keptAlive = 0;
+    EXPECT_TRUE(r.layer.Pause(std::chrono::milliseconds(300)));
+    EXPECT_GE(keptAlive, 30) << "every 10 ms of the pause";
+    r.layer.SetKeepAlive([&] {
+        if (++keptAlive == 40) r.layer.EndWaits();
+    });
+    EXPECT_EQ(r.layer.Pause(std::chrono::seconds(3)).kind, WaitResult::Stopped);
+    EXPECT_EQ(keptAlive, 40);
 }
 
 TEST(CommandLayerLpt, WaitWhileBusyEndsWhenTheControllerStopsAnswering) {
@@ -277,7 +302,7 @@ TEST(CommandLayerLpt, JogToTheRightEdgeAndTheKeyThatMovesNothing) {
     Rig r;
     r.ctx.WorkAreaX = 10;  // 1000 (0.01 mm)
     r.model.stepX = 200;   // PosX 100
-    r.layer.ReadPosition();
+    (void)r.layer.ReadPosition();
     r.layer.JogToLimit(kKeyRight);
     EXPECT_EQ(r.model.stepX, 2000);
     EXPECT_TRUE(r.ctx.JogActive);
@@ -291,26 +316,26 @@ TEST(CommandLayerLpt, JogToTheRightEdgeAndTheKeyThatMovesNothing) {
 TEST(CommandLayerLpt, SpindleToggleAndValue) {
     Rig r;
     r.ctx.PlotState.Status = 0;
-    r.layer.ToggleSpindle();
+    (void)r.layer.ToggleSpindle();
     EXPECT_EQ(r.model.log.back().bytes, B({'R', 1, 2}));
     r.ctx.PlotState.Status = kStatusSpindleOn;
     r.ctx.PlotState.OutputIndex = 3;
-    r.layer.ToggleSpindle();
+    (void)r.layer.ToggleSpindle();
     EXPECT_EQ(r.model.log.back().bytes, B({'R', 0, 3}));
     r.ctx.ModelCode = "PRV";  // a USB machine: packets instead of "R"
     r.UseUsb(true);
-    r.layer.ToggleSpindle();
+    (void)r.layer.ToggleSpindle();
     EXPECT_EQ(r.model.log.back().bytes, PadPacket("SLC"));
 
     r.ctx.PlotParams.Laser = 1;
     r.ctx.PlotState.OutputIndex = 3;
     r.ctx.PlotState.SpindleValue = 300;
-    r.layer.SendSpindleValue();
+    (void)r.layer.SendSpindleValue();
     EXPECT_EQ(r.ctx.PlotState.SpindleValue, 255);
     EXPECT_EQ(r.model.log.back().bytes, B({'T', 3, 255}));
     r.ctx.PlotState.OutputIndex = 4;
     const auto n = r.model.log.size();
-    r.layer.SendSpindleValue();
+    (void)r.layer.SendSpindleValue();
     EXPECT_EQ(r.model.log.size(), n);
 }
 
@@ -373,7 +398,7 @@ TEST(CommandLayerWaits, AGoToKeepsTheWindowAliveAndStopEndsIt) {
     EXPECT_TRUE(n.messages.empty());
 
     // The machine's STOP key ends a wait in the same way.
-    layer.SendCommand(EncodeMoveCommand(1, 10, 0, 0).Bytes);
+    (void)layer.SendCommand(EncodeMoveCommand(1, 10, 0, 0).Bytes);
     model.log.clear();
     layer.SetKeepAlive([&] { model.pressKeysOnce = sim::kKeyStop; });
     EXPECT_EQ(layer.WaitWhileBusy().kind, WaitResult::Stopped);
@@ -383,7 +408,7 @@ TEST(CommandLayerWaits, AGoToKeepsTheWindowAliveAndStopEndsIt) {
     // A STOP still reported from before the wait (the hold it started waits) does not end it.
     model.keyByte = sim::kKeyStop;
     model.busyReadsPerMove = 3;
-    layer.SendCommand(EncodeMoveCommand(1, 10, 0, 0).Bytes);
+    (void)layer.SendCommand(EncodeMoveCommand(1, 10, 0, 0).Bytes);
     EXPECT_TRUE(layer.WaitWhileBusy());
     EXPECT_EQ(model.CountReceived("Y"), 1u);
 }
@@ -438,7 +463,7 @@ TEST(CommandLayerUsb, StatusWordOutputsAndPositionFromStringTen) {
     EXPECT_EQ(r.ctx.PlotState.Status, 0x21);
     EXPECT_EQ(r.ctx.PlotState.RawStatus, 0x0821);
     EXPECT_EQ(r.ctx.PlotState.OutputByte, 0xC0);
-    r.layer.ReadPosition();
+    (void)r.layer.ReadPosition();
     EXPECT_EQ(r.ctx.PlotState.StepX, -5);
     EXPECT_EQ(r.ctx.PlotState.StepY, 1 << 24);
     EXPECT_DOUBLE_EQ(r.ctx.PlotState.PosX, -2.5);
@@ -450,21 +475,21 @@ TEST(CommandLayerUsb, ReadersOfBaseSpeedsToolsAndInfo) {
     r.UseUsb(true);
     r.model.baseX = 3;
     r.model.baseZ = 7;
-    r.layer.ReadBase();
+    (void)r.layer.ReadBase();
     EXPECT_DOUBLE_EQ(r.ctx.PlotState.BaseX, 1.5);
     EXPECT_DOUBLE_EQ(r.ctx.PlotState.BaseZ, 14.0);
 
     r.model.speedSet = 2;
     r.model.speeds = {10, 20, 30, 40};
     r.model.extraSpeed = 40000;
-    r.layer.ReadSpeeds();
+    (void)r.layer.ReadSpeeds();
     EXPECT_EQ(r.ctx.PlotState.SetSpeeds, (std::array<std::int32_t, 4>{20, 40, 60, 80}));
     EXPECT_EQ(r.ctx.PlotState.ExtraSpeed, 65535);
     EXPECT_EQ(r.ctx.PlotState.Speed, 60);
 
     r.model.outputIndex = 9;
     r.model.outValues[5] = 777;
-    r.layer.ReadToolState();
+    (void)r.layer.ReadToolState();
     EXPECT_EQ(r.ctx.PlotState.OutputIndex, 5);
     EXPECT_EQ(r.ctx.PlotState.SpindleValue, 777);
 
@@ -480,7 +505,7 @@ TEST(CommandLayerUsb, ReadersOfBaseSpeedsToolsAndInfo) {
 
     r.ctx.PlotState.BaseX = 10;
     r.ctx.PlotState.BaseY = 1;
-    r.layer.SendBaseXY();
+    (void)r.layer.SendBaseXY();
     EXPECT_EQ(r.model.log.back().bytes, "U" + IntToBytes4(20) + IntToBytes4(4));
 }
 
@@ -489,7 +514,7 @@ TEST(CommandLayerUsb, OlderUsbControllerSpeedsAreScaledBySteps) {
     r.UseUsb(false);
     r.model.speeds = {10, 20, 30, 40};
     r.model.extraSpeed = 5;
-    r.layer.ReadSpeeds();
+    (void)r.layer.ReadSpeeds();
     EXPECT_EQ(r.ctx.PlotState.SetSpeeds, (std::array<std::int32_t, 4>{40, 80, 60, 160}));
     EXPECT_EQ(r.ctx.PlotState.ExtraSpeed, 20);
 }
@@ -525,7 +550,7 @@ TEST(CommandLayerUsb, OtherErrorCodeIsShownAsTheCaption) {
     r.UseUsb();
     r.usb.failNextWrites = 1;
     r.usb.failCode = 1167;
-    r.layer.SendCommand("Y");
+    (void)r.layer.SendCommand("Y");
     ASSERT_EQ(r.notifier.messages.size(), 1u);
     EXPECT_EQ(r.notifier.messages[0].caption, "1167");
 }
@@ -571,7 +596,7 @@ TEST(CommandLayerEthernet, StatusRecordFillsTheMachineState) {
     EXPECT_EQ(s.OutputIndex, 5);
     EXPECT_EQ(s.SpindleValue, 45);
     // Commands go over Ethernet, not USB.
-    r.layer.SendCommand("Y");
+    (void)r.layer.SendCommand("Y");
     EXPECT_EQ(r.model.log.back().link, LinkKind::Ethernet);
     // A short record is no reply.
     std::vector<std::uint8_t> shortRecord(50, 0xFF);

@@ -100,8 +100,8 @@ TEST_F(EthernetFixture, EchoWithFirstLetterUpperCasedIsAGoodExchange) {
     // A binary first byte is not a letter and is echoed unchanged.
     EXPECT_EQ(eth->Write(std::string("\xE1\x01\x02", 3)), kLinkOk);
     const auto req = server.Requests();
-    ASSERT_EQ(req.size(), 3u);
-    EXPECT_EQ(req[0], move);
+    ASSERT_EQ(req.size(), 4u);  // the status record of the connection first
+    EXPECT_EQ(req[1], move);
     {
         auto lock = server.Lock();
         EXPECT_EQ(model.job.size(), 1u);
@@ -273,10 +273,16 @@ TEST_F(EthernetFixture, IdentityFaultsLeaveTheTextsAsTheyWere) {
     f.IdentityNoMarker = true;
     SetFaults(f);
     const tplotstate before = ctx.PlotState;
-    Connect();
+    // A controller that does not name itself is not connected: nothing is said, nothing stored.
+    EXPECT_FALSE(eth->ConnectCommandClient());
+    EXPECT_FALSE(ctx.EthernetConnected);
+    eth->DeliverPending();
+    EXPECT_TRUE(notifier.statuses.empty());
     EXPECT_EQ(ctx.PlotState.Producer, before.Producer);
     EXPECT_EQ(ctx.PlotState.Model, before.Model);
     EXPECT_EQ(ctx.PlotState.ProductionDate, before.ProductionDate);
+    SetFaults({});
+    Connect();
 
     f = {};
     f.IdentityLength = 3 + 49;  // one character short of the date
@@ -285,15 +291,13 @@ TEST_F(EthernetFixture, IdentityFaultsLeaveTheTextsAsTheyWere) {
     EXPECT_FALSE(eth->ReadIdentity(id));
     EXPECT_EQ(id.Model, "m");
 
-    // No listener on the identity port: the command link still opens.
+    // No listener on the identity port: the command link does not open.
     server.DropConnection();
     EXPECT_EQ(eth->Write("Y"), kEthNoEcho);
     server.RefuseIdentity(true);
     SetFaults({});
-    ASSERT_TRUE(eth->ConnectCommandClient());
-    EXPECT_TRUE(ctx.EthernetConnected);
-    eth->DeliverPending();
-    EXPECT_EQ(ctx.PlotState.Model, before.Model);
+    EXPECT_FALSE(eth->ConnectCommandClient());
+    EXPECT_FALSE(ctx.EthernetConnected);
 
     server.RefuseIdentity(false);
     ASSERT_TRUE(eth->ReadIdentity(id));

@@ -46,7 +46,6 @@ TEST(MachineContextStart, StartValues) {
     EXPECT_DOUBLE_EQ(machine.jobValues.StartZ, 20.0);
     EXPECT_DOUBLE_EQ(machine.jobValues.PlungePitch, 100.0);
     EXPECT_FALSE(machine.ctx.ArmLink);
-    EXPECT_FALSE(machine.ctx.BurnRunning.load());
     EXPECT_EQ(machine.ctx.CommandLengths.LengthOf('a'), 14);
     EXPECT_EQ(machine.env.Lang.Language, kLangPolish);
     EXPECT_EQ(machine.env.LengthUnit, kUnitMm);

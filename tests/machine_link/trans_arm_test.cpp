@@ -85,7 +85,23 @@ TEST(TTransArm, StreamsALargeJobByteExactWhileTheBufferFillsAndDrains) {
     EXPECT_EQ(r.model.CountReceived("G"), 1u);
     EXPECT_EQ(r.streamer.CommandsSent(), 120000);
     EXPECT_EQ(r.notifier.statuses.back(), "Transmisja zakonczona");
-    EXPECT_FALSE(r.ctx.StreamFeeding);
+    EXPECT_FALSE(r.streamer.Feeding());
+    EXPECT_TRUE(r.notifier.messages.empty());
+}
+
+// START reads the job it wrote back once and checks it; the streamer sends those bytes (the
+// file is not read again: here it is no longer there).
+TEST(TTransArm, AJobCheckedWhenReadBackStreamsWithoutAnotherRead) {
+    StreamRig r;
+    std::vector<std::string> commands;
+    WrittenJob job;
+    job.path = r.dir / "gone.cnx";
+    job.bytes = GenerateJob(500, r.ctx.CommandLengths, 5, &commands);
+    job.checked = true;
+    ASSERT_TRUE(r.streamer.start(std::move(job)));
+    for (int i = 0; i < 1000 && r.streamer.Streaming(); ++i) r.streamer.Tick();
+    EXPECT_FALSE(r.streamer.Streaming());
+    EXPECT_EQ(r.model.job, commands);
     EXPECT_TRUE(r.notifier.messages.empty());
 }
 
@@ -242,7 +258,7 @@ TEST(TTransArm, MachineGoneFromUsbEndsTheStreamWithOneMessage) {
     r.usb.present = false;
     r.streamer.Tick();
     EXPECT_FALSE(r.streamer.Streaming());
-    EXPECT_FALSE(r.ctx.StreamFeeding);
+    EXPECT_FALSE(r.streamer.Feeding());
     EXPECT_EQ(r.usb.writes, 100 + 1 + 11);  // one command, tried eleven times
     ASSERT_EQ(r.notifier.messages.size(), 1u);
     EXPECT_EQ(r.notifier.messages[0].text, "No communication with the plotter");

@@ -1,5 +1,5 @@
 // Hold and continue of a job running from the controller's memory, on the parallel port and
-// on the newer controller: every command in order, JobHeld, and the second hold or continue
+// on the newer controller: every command in order, whether the job is held, and the second hold or continue
 // that finds nothing to do.
 #include <gtest/gtest.h>
 
@@ -39,23 +39,21 @@ void HoldAndContinue(PanelLink link, const char* modelText, bool shortStop) {
     const std::int32_t lift = R(rig.jobValues.StartZ * 100 * p.StepsZ);
 
     std::size_t from = rig.LogSize();
-    rig.panel->Hold();
+    EXPECT_TRUE(rig.panel->Hold());
     std::vector<std::string> hold = {"Q", B({'F', 0}), B({'F', 0}), move(lift), B({'R', 0, 2}), B({'F', 2})};
     // The short stop packet; a USB report carries it padded with zeros.
     if (shortStop) hold.push_back(link == PanelLink::Usb ? "S" + std::string(15, '\0') : B({'S', 0}));
     hold.push_back(B({'R', 0, 2}));
     EXPECT_EQ(rig.Sent(from), hold) << modelText;
-    EXPECT_TRUE(rig.ctx.JobHeld);
     from = rig.LogSize();
-    rig.panel->Hold();
+    EXPECT_FALSE(rig.panel->Hold());
     EXPECT_TRUE(rig.Sent(from).empty()) << "no job runs: the second hold sends nothing";
 
     from = rig.LogSize();
     const auto sleptBefore = rig.clock.slept;
-    rig.panel->Continue();
+    EXPECT_TRUE(rig.panel->Continue());
     const std::vector<std::string> cont = {B({'F', 0}), B({'R', 1, 1}), B({'F', 0}), move(-lift), B({'F', 1}), "K"};
     EXPECT_EQ(rig.Sent(from), cont) << modelText;
-    EXPECT_FALSE(rig.ctx.JobHeld);
     EXPECT_GE(rig.clock.slept - sleptBefore, std::chrono::seconds(3)) << "the spindle's spin-up time";
     from = rig.LogSize();
     rig.panel->Continue();
@@ -73,7 +71,7 @@ TEST(HoldContinue, HeldZFollowsTheBasePoint) {
     rig.model.baseZ = 100;
     rig.panel->FormActivate();
     RunningJob(rig.model);
-    rig.panel->Hold();
+    EXPECT_TRUE(rig.panel->Hold());
     EXPECT_DOUBLE_EQ(rig.panel->HeldZ(), (-300 + 100) / rig.ctx.PlotParams.StepsZ);
 }
 
@@ -87,41 +85,20 @@ TEST(HoldContinue, TheLiftStaysWithinTheMachinesZAxis) {
     rig.jobValues.StartZ = 150;
     const tplotparams& p = rig.ctx.PlotParams;
     const std::size_t from = rig.LogSize();
-    rig.panel->Hold();
+    EXPECT_TRUE(rig.panel->Hold());
     const std::string lift = EncodeMoveCommandEx(p.Multiplier, 0, 0, R(20 * 100 * p.StepsZ), kNoSpeedLimit).Bytes;
     const std::vector<std::string> sent = rig.Sent(from);
     EXPECT_NE(std::find(sent.begin(), sent.end(), lift), sent.end()) << "the tool goes to 20 mm";
-    EXPECT_TRUE(rig.ctx.JobHeld);
 }
 
 TEST(HoldContinue, ParallelPortContinueNeedsAStoredJob) {
     PanelRig rig(PanelLink::Lpt, "BKT");
     rig.panel->FormActivate();
     RunningJob(rig.model);
-    rig.panel->Hold();
+    EXPECT_TRUE(rig.panel->Hold());
     rig.model.statusByte = 0;  // the controller lost its job
     const std::size_t from = rig.LogSize();
-    rig.panel->Continue();
-    EXPECT_TRUE(rig.Sent(from).empty());
-    EXPECT_TRUE(rig.ctx.JobHeld);
-}
-
-TEST(HoldContinue, DuringABurnOnlyTheBurnPausesAndResumes) {
-    PanelRig rig(PanelLink::Usb, "HYG64");
-    int resumed = 0;
-    PanelHooks hooks;
-    hooks.resumeBurn = [&] { ++resumed; };
-    rig.panel->SetHooks(hooks);
-    rig.ctx.BurnRunning = true;
-    rig.ctx.JobHeld = true;  // left over from an earlier vector job
-    const std::size_t from = rig.LogSize();
-    rig.panel->Continue();  // an unpaused burn: nothing at all
-    EXPECT_EQ(resumed, 0);
-    rig.panel->Hold();
-    EXPECT_TRUE(rig.ctx.BurnStopRequested);
-    rig.panel->Continue();
-    EXPECT_FALSE(rig.ctx.BurnStopRequested);
-    EXPECT_EQ(resumed, 1);
+    EXPECT_FALSE(rig.panel->Continue()) << "still held";
     EXPECT_TRUE(rig.Sent(from).empty());
 }
 
@@ -130,28 +107,66 @@ TEST(HoldContinue, AControllerThatKeepsRunningAfterQIsNotWaitedForEver) {
     rig.panel->FormActivate();
     rig.model.statusByte = sim::kStRunning;  // "Q" is ignored
     const std::size_t from = rig.LogSize();
-    rig.panel->Hold();
+    EXPECT_FALSE(rig.panel->Hold());
     EXPECT_EQ(rig.Sent(from), (std::vector<std::string>{"Q"}));
-    EXPECT_FALSE(rig.ctx.JobHeld);
     ASSERT_EQ(rig.notifier.messages.size(), 1u);
     EXPECT_EQ(rig.notifier.messages[0].caption, "Hold");
 }
 
+// The panel's STOP asks job control to hold at the next refresh (job control takes the session
+// and has the panel park the machine).
 TEST(HoldContinue, PanelStopButtonHoldsAtTheNextRefresh) {
     PanelRig rig(PanelLink::Lpt, "BKT");
     rig.panel->FormActivate();
     RunningJob(rig.model);
     rig.panel->StopClick();
-    std::size_t from = rig.LogSize();
     rig.panel->Tick();
-    std::vector<std::string> sent = rig.Sent(from);
-    ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.front(), "Q");
-    EXPECT_TRUE(rig.ctx.JobHeld);
-    from = rig.LogSize();
+    EXPECT_EQ(rig.jobs.calls, (std::vector<std::string>{"hold@0"}));
     rig.panel->Tick();
-    const std::vector<std::string> after = rig.Sent(from);
-    EXPECT_EQ(std::count(after.begin(), after.end(), "Q"), 0) << "the request is used up";
+    EXPECT_EQ(rig.jobs.calls.size(), 1u) << "the request is used up";
 }
 
 }  // namespace
+
+// A USB string read that times out while Hold reads where the job stopped: the position and the
+// base point keep their last values (not zeros), the operator is told, and the tool is not sent
+// to a point worked out from them; Continue then refuses to take the job up somewhere else.
+TEST(HoldContinue, AUsbReadThatTimesOutMovesNothingAndContinueRefuses) {
+    PanelRig rig(PanelLink::Usb, "NKV 484 ");
+    rig.model.baseX = 20000;
+    rig.model.baseY = 15000;
+    rig.model.stepX = 30000;
+    rig.model.stepY = 25000;
+    rig.panel->FormActivate();
+    rig.WithModel(RunningJob);
+    const tplotstate before = rig.ctx.PlotState;
+    ASSERT_NE(before.BaseX, 0.0);
+    ASSERT_NE(before.PosX, 0.0);
+    rig.model.onCommand = [&](const sim::ReceivedCommand& c) {
+        if (c.bytes == "Q") rig.model.statusByte &= static_cast<std::uint8_t>(~sim::kStRunning);
+        if (c.bytes == B({'F', 0})) {
+            // The wait after "F" 0 still reads the status; the position read times out.
+            rig.backend.readsBeforeFailing = 1;
+            rig.backend.failReads = 2;
+            rig.backend.readError = kHidErrTimedOut;
+        }
+    };
+    rig.notifier.messages.clear();
+    const std::size_t from = rig.LogSize();
+    EXPECT_TRUE(rig.panel->Hold()) << "the job stays stopped";
+    EXPECT_EQ(rig.Sent(from), (std::vector<std::string>{"Q", B({'F', 0}), B({'R', 0, 2})}))
+        << "no move after the failed read";
+    EXPECT_EQ(rig.ctx.PlotState.StepX, before.StepX);
+    EXPECT_EQ(rig.ctx.PlotState.PosX, before.PosX);
+    EXPECT_EQ(rig.ctx.PlotState.BaseX, before.BaseX);
+    EXPECT_EQ(rig.ctx.PlotState.BaseY, before.BaseY);
+    ASSERT_EQ(rig.notifier.messages.size(), 1u);
+    EXPECT_EQ(rig.notifier.messages[0].text, "No communication with the plotter");
+    EXPECT_EQ(rig.notifier.messages[0].caption, "Hold");
+
+    const std::size_t held = rig.LogSize();
+    EXPECT_FALSE(rig.panel->Continue());
+    EXPECT_TRUE(rig.Sent(held).empty());
+    ASSERT_EQ(rig.notifier.messages.size(), 2u);
+    EXPECT_EQ(rig.notifier.messages[1].caption, "Continue");
+}

@@ -55,7 +55,7 @@ TEST(MoveDialogExecute, ModesClampToTheWorkAreaAndSendOneMoveOfTheControllersFor
         Rig r;
         r.UseUsb();
         r.model.stepX = 2000;  // 10 mm at 2 steps per 0.01 mm
-        r.layer.ReadPosition();
+        (void)r.layer.ReadPosition();
         MoveDialog d(r.layer, r.env, r.settings);
         d.mode = MoveDialog::ToMachine;
         d.x = -5;
@@ -78,7 +78,7 @@ TEST(MoveDialogExecute, ModesClampToTheWorkAreaAndSendOneMoveOfTheControllersFor
         d.z = 5;
         d.withoutZ = false;
         StopAfter never(1 << 30);
-        r.layer.ReadPosition();
+        (void)r.layer.ReadPosition();
         ASSERT_TRUE(d.Execute(never));
         EXPECT_EQ(r.Commands(), std::vector<std::string>{EncodeMoveCommand(2, -6000, 0, 200).Bytes});
     }
@@ -262,7 +262,7 @@ TEST(ToolLength, AutomaticMeasurementOnThePlateAndAKeyThatStopsIt) {
         r.settings.SetNumber(setting::PlateThickness, 2);
         r.settings.SetNumber(setting::AboveTable, 0.5);
         r.model.stepZ = -1000;
-        r.layer.ReadPosition();
+        (void)r.layer.ReadPosition();
         r.model.onCommand = [&](const sim::ReceivedCommand& c) {
             if (c.bytes == "W") {
                 r.model.stepZ = -6000;

@@ -93,7 +93,7 @@ TEST_P(PanelOnLink, SpeedKeysCtrlAndBars) {
         rig->panel->SpeedBarMoved(999);
         rig->panel->KeyDown(kKeyNumpadPlus);
         EXPECT_EQ(rig->panel->SpeedBar().position, 1009);
-        speed = 1009;
+        speed = 1000;  // as the label shows it (steps of 100 from 1000 up)
     } else {
         rig->panel->SpeedBarMoved(150);  // 600 mm/min
         rig->panel->KeyDown(kKeyNumpadPlus);
@@ -281,7 +281,6 @@ TEST(PanelActions, NothingGoesOutUntilTheBurnHasPaused) {
     hooks.moveDialog = [&] { ++dialogs; };
     hooks.outputsDialog = [&] { ++dialogs; };
     rig.panel->SetHooks(hooks);
-    rig.ctx.BurnRunning = true;
     for (JobState state : {JobState::Burning, JobState::BurnPausing}) {
         rig.jobs.state = state;
         rig.panel->RefreshStatus();  // the burn's refresh between lines
@@ -300,7 +299,8 @@ TEST(PanelActions, NothingGoesOutUntilTheBurnHasPaused) {
         rig.panel->ButtonDown(PanelControl::Stop);
         EXPECT_EQ(rig.Sent(from), std::vector<std::string>{});
         EXPECT_EQ(dialogs, 0);
-        EXPECT_TRUE(rig.ctx.BurnStopRequested);
+        EXPECT_FALSE(rig.jobs.calls.empty()) << "STOP asks job control to pause the burn";
+        rig.jobs.calls.clear();
     }
     rig.jobs.state = JobState::BurnPaused;
     rig.panel->RefreshStatus();

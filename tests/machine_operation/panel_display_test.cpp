@@ -63,11 +63,11 @@ TEST(PanelDisplay, CoordinatesCaptionsAndEnabling) {
     EXPECT_FALSE(rig.view.enabled[PanelControl::ToolDown]);
     EXPECT_TRUE(rig.panel->Enabled(PanelControl::SpeedBox));
     rig.model.statusByte = 0;
-    rig.ctx.BurnRunning = true;
+    rig.jobs.state = JobState::Burning;
     rig.panel->Tick();
     EXPECT_FALSE(rig.panel->Enabled(PanelControl::JogUp));
     EXPECT_FALSE(rig.panel->Enabled(PanelControl::PowerBox));
-    rig.ctx.BurnStopRequested = true;
+    rig.jobs.state = JobState::BurnPaused;
     rig.panel->Tick();
     EXPECT_TRUE(rig.panel->Enabled(PanelControl::JogUp));
     EXPECT_TRUE(rig.panel->Enabled(PanelControl::PowerBox));

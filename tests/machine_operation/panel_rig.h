@@ -21,6 +21,7 @@
 #include "sim/lpt_peer.h"
 #include "sim/tcp_controller.h"
 #include "support/machine_rig.h"
+#include "support/session_states.h"
 #include "support/test_support.h"
 
 namespace vellisk::test {
@@ -66,28 +67,29 @@ public:
     int interval = 0;
 };
 
-// Job control as a list of what it was asked, with the messages shown by then. Its job state
-// follows the burn's flags (a burn asked to pause has paused unless `burnStillPausing`), or is
-// set by hand.
+// Job control as a list of what it was asked, with the messages shown by then. Its session is
+// Idle unless a test puts it in another state (`state`), which it reaches through the session's
+// own transitions.
 class RecordingJobs : public PanelJobCommands {
 public:
-    RecordingJobs(RecordingNotifier& n, const MachineContext& ctx) : n_(n), ctx_(ctx) {}
+    explicit RecordingJobs(RecordingNotifier& n) : n_(n) {}
     void Start1Click() override { calls.push_back("start@" + std::to_string(n_.messages.size())); }
     void Wstrzymaj1Click() override { calls.push_back("hold@" + std::to_string(n_.messages.size())); }
     void Kontynuacja1Click() override { calls.push_back("continue@" + std::to_string(n_.messages.size())); }
-    JobState State() const override {
-        if (state) return *state;
-        if (!ctx_.BurnRunning.load()) return JobState::Idle;
-        if (!ctx_.BurnStopRequested.load()) return JobState::Burning;
-        return burnStillPausing ? JobState::BurnPausing : JobState::BurnPaused;
+    JobSession& Session() override { return session; }
+    void Follow() override {
+        if (!state || *state == driven_) return;
+        driven_ = *state;
+        reach_.Reach(*state);
     }
     std::vector<std::string> calls;
     std::optional<JobState> state;
-    bool burnStillPausing = false;
+    JobSession session;
 
 private:
     RecordingNotifier& n_;
-    const MachineContext& ctx_;
+    std::optional<JobState> driven_;
+    SessionInState reach_{session};
 };
 
 struct PanelRig : test::MachineRig {
@@ -108,7 +110,7 @@ struct PanelRig : test::MachineRig {
     TTransArm streamer{ctx, env, layer, notifier};
     std::unique_ptr<ControlPanel> panel;
     RecordingPanelView view;
-    RecordingJobs jobs{notifier, ctx};
+    RecordingJobs jobs{notifier};
 
     // `modelText` picks the machine's parameter set as the controller's identity would.
     PanelRig(PanelLink l, const std::string& modelText) : link(l) {

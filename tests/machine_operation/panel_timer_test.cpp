@@ -26,6 +26,7 @@ TEST(PanelTimer, StreamingFeedsEveryEventAndRefreshesEveryFifth) {
     PanelRig rig(PanelLink::Usb, "NKV");
     TempDir dir;
     ASSERT_TRUE(rig.streamer.start(WriteJob(dir, 3000)));
+    rig.jobs.state = JobState::Streaming;
     rig.view.active = false;
     for (int i = 0; i < 10; ++i) {
         rig.panel->Timer1Timer();
@@ -35,9 +36,9 @@ TEST(PanelTimer, StreamingFeedsEveryEventAndRefreshesEveryFifth) {
     EXPECT_EQ(rig.panel->TickCount(), 2);  // events 1 and 6
 
     // Stopped while feeding: the refresh (and the machine's keys) come back.
-    EXPECT_TRUE(rig.ctx.StreamFeeding);
+    EXPECT_TRUE(rig.streamer.Feeding());
     rig.streamer.stop();
-    EXPECT_FALSE(rig.ctx.StreamFeeding);
+    EXPECT_FALSE(rig.streamer.Feeding());
     rig.model.keyByte = sim::kKeyContinue;
     rig.panel->Timer1Timer();
     EXPECT_EQ(rig.view.interval, ControlPanel::kIntervalNormal);
@@ -46,18 +47,18 @@ TEST(PanelTimer, StreamingFeedsEveryEventAndRefreshesEveryFifth) {
 
 TEST(PanelTimer, NoRefreshFromTheTimerDuringAnUnpausedBurn) {
     PanelRig rig(PanelLink::Usb, "HYG64");
-    rig.ctx.BurnRunning = true;
+    rig.jobs.state = JobState::Burning;
     for (int i = 0; i < 5; ++i) rig.panel->Timer1Timer();
     EXPECT_EQ(rig.panel->TickCount(), 0);
-    rig.ctx.BurnStopRequested = true;
+    rig.jobs.state = JobState::BurnPaused;
     for (int i = 0; i < 5; ++i) rig.panel->Timer1Timer();
     EXPECT_EQ(rig.panel->TickCount(), 5);
 
     // Asked to pause but still finishing its line: the link stays the burn's until it has paused.
-    rig.jobs.burnStillPausing = true;
+    rig.jobs.state = JobState::BurnPausing;
     for (int i = 0; i < 5; ++i) rig.panel->Timer1Timer();
     EXPECT_EQ(rig.panel->TickCount(), 5);
-    rig.jobs.burnStillPausing = false;
+    rig.jobs.state = JobState::BurnPaused;
     rig.panel->Timer1Timer();
     EXPECT_EQ(rig.panel->TickCount(), 6);
 }
@@ -78,13 +79,13 @@ TEST(PanelTimer, MachineKeys) {
 
     // During a burn the START key does nothing.
     rig.jobs.calls.clear();
-    rig.ctx.BurnRunning = true;
+    rig.jobs.state = JobState::Burning;
     rig.model.pressKeysOnce = sim::kKeyStart;
     rig.panel->Tick();
     EXPECT_TRUE(rig.jobs.calls.empty());
 
     // A key in a reply that another reader took (a wait, the streamer) reaches the panel once.
-    rig.ctx.BurnRunning = false;
+    rig.jobs.state = JobState::Idle;
     rig.model.pressKeysOnce = sim::kKeyContinue;
     ASSERT_TRUE(rig.layer.ReadStatus());
     rig.panel->Tick();
@@ -271,11 +272,11 @@ TEST(CommandLayerExchanges, NeverInterleave) {
     auto work = [&](char which) {
         for (int i = 0; i < 200; ++i) {
             if (which == 'a') {
-                rig.layer.ReadPosition();
-                rig.layer.SendCommand(B({'T', 1, 77}));
+                (void)rig.layer.ReadPosition();
+                (void)rig.layer.SendCommand(B({'T', 1, 77}));
             } else {
-                rig.layer.ReadToolState();
-                rig.layer.SendCommand(B({'R', 1, 2}));
+                (void)rig.layer.ReadToolState();
+                (void)rig.layer.SendCommand(B({'R', 1, 2}));
             }
         }
     };

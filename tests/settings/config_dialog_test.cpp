@@ -262,16 +262,26 @@ TEST_F(ConfigDialogTest, ProgrammingTheIpAddress) {
     settings.SetNumber(setting::ControllerIp4, 200);
     std::vector<std::uint8_t> sent;
     bool restarted = false;
-    EXPECT_FALSE(dlg.ProgramIp(
-        false, [&](const auto& b) { sent = b; }, [&] { restarted = true; }));
+    auto sendOk = [&](const auto& b) {
+        sent = b;
+        return true;
+    };
+    EXPECT_FALSE(dlg.ProgramIp(false, sendOk, [&] { restarted = true; }));
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0].caption, "IP");
     EXPECT_EQ(notifier.messages[0].buttons, Buttons::OkCancel);
     EXPECT_EQ(notifier.messages[0].text,
               "Operacja nie powiodła się\n\rProszę połączyć sterownik z komputerem kablem USB");
     EXPECT_TRUE(sent.empty());
-    EXPECT_TRUE(dlg.ProgramIp(
-        true, [&](const auto& b) { sent = b; }, [&] { restarted = true; }));
+    // Refused (a job runs, the command did not reach the machine): nothing changes, the
+    // address file stays as it was byte for byte, and the link is not restarted.
+    const std::string fileBefore = test::ReadFileBytes(dir / "DADudavu.txt");
+    const std::string ipBefore = ctx.PlotterIP;
+    EXPECT_FALSE(dlg.ProgramIp(true, [&](const auto&) { return false; }, [&] { restarted = true; }));
+    EXPECT_FALSE(restarted);
+    EXPECT_EQ(ctx.PlotterIP, ipBefore);
+    EXPECT_EQ(test::ReadFileBytes(dir / "DADudavu.txt"), fileBefore);
+    EXPECT_TRUE(dlg.ProgramIp(true, sendOk, [&] { restarted = true; }));
     EXPECT_EQ(sent, (std::vector<std::uint8_t>{'S', 'I', 'P', 192, 168, 0, 200}));
     EXPECT_EQ(ctx.PlotterIP, "192.168.0.200");
     EXPECT_TRUE(restarted);

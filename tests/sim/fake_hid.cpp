@@ -36,7 +36,9 @@ public:
         ++backend_.stringReads;
         if (!dev_->plugged) return kHidErrDeviceGone;
         if (backend_.hung) return TimedOut();
-        if (backend_.failReads > 0) {
+        if (backend_.failReads > 0 && backend_.readsBeforeFailing > 0) {
+            --backend_.readsBeforeFailing;
+        } else if (backend_.failReads > 0) {
             --backend_.failReads;
             return backend_.readError == kHidErrTimedOut ? TimedOut() : backend_.readError;
         }

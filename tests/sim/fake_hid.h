@@ -47,6 +47,7 @@ public:
     int failWrites = 0;  // the next n writes fail with writeError
     int writeError = kHidErrNotFunctioning;
     int failReads = 0;  // the next n string reads fail with readError
+    int readsBeforeFailing = 0;  // ... after this many more string reads have been answered
     int readError = kHidErrNotFunctioning;
     int openError = kHidOk;           // opening fails with this code (kHidOk: opens)
     bool unreadableIdentity = false;  // devices added from now on cannot be opened at listing

@@ -33,8 +33,8 @@ struct Rig : test::DialogRig {
 
 struct PanelTimer : JobPanel {
     int stops = 0, starts = 0;
-    void Hold() override {}
-    void Continue() override {}
+    bool Hold() override { return false; }
+    bool Continue() override { return false; }
     void EnableMotionControls(bool) override {}
     void EnableSpeedPower(bool) override {}
     void StopTimer() override { ++stops; }

@@ -33,6 +33,7 @@ struct FakeCommands : ui::FrameCommands {
     std::function<std::unique_ptr<ui::DrawingChild>(int)> createDrawing;
     std::function<void()> showLayers, stopStream, endBurn;
     std::function<CloseState()> closeState;
+    bool drawingMayClose = true;
     std::unique_ptr<ui::DrawingChild> CreateDrawing(int kind) override {
         return createDrawing ? createDrawing(kind) : nullptr;
     }
@@ -40,6 +41,7 @@ struct FakeCommands : ui::FrameCommands {
         if (showLayers) showLayers();
     }
     CloseState CloseStateNow() override { return closeState ? closeState() : CloseState{}; }
+    bool DrawingMayClose(ui::DrawingChild*) override { return drawingMayClose; }
     void StopStream() override {
         if (stopStream) stopStream();
     }
@@ -104,7 +106,8 @@ TEST(MainForm, MenuCaptionsShortcutsAndTheEnablingWithAndWithoutADrawing) {
     EXPECT_FALSE(f.Enabled(ui::FrameItem::ViewMenu));
     EXPECT_FALSE(f.Enabled(ui::FrameItem::Hatching));
     EXPECT_FALSE(f.ButtonEnabled(ui::FrameButton::ZoomBar));
-    EXPECT_TRUE(f.Enabled(ui::FrameItem::Continue));
+    EXPECT_FALSE(f.Enabled(ui::FrameItem::Continue)) << "nothing is held";
+    EXPECT_TRUE(f.Enabled(ui::FrameItem::Hold));
     EXPECT_TRUE(f.Enabled(ui::FrameItem::MainConfig));
     emit f.form->Item(ui::FrameItem::CutMenu)->menu()->aboutToShow();
     EXPECT_FALSE(f.Enabled(ui::FrameItem::Start));
@@ -219,10 +222,29 @@ TEST(MainForm, LayersOutsideALayerProjectSaysSo) {
     EXPECT_TRUE(shown);
 }
 
+// The drawing a job command uses stays until the command has ended: its window refuses to close.
+TEST(MainForm, TheDrawingOfARunningCommandDoesNotClose) {
+    Frame f;
+    f.form->show();
+    ASSERT_TRUE(f.form->OpenDrawing(f.Write("square.plt", kSquare)));
+    f.commands.drawingMayClose = false;
+    QMdiSubWindow* sub = f.form->MdiArea()->subWindowList().at(0);
+    EXPECT_FALSE(sub->close());
+    f.form->Item(ui::FrameItem::Close)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(f.form->Drawings().size(), 1u);
+    ASSERT_FALSE(f.notifier.statuses.empty());
+    EXPECT_EQ(f.notifier.statuses.back(), "Machine busy - command not run");
+    f.commands.drawingMayClose = true;
+    EXPECT_TRUE(sub->close());
+    QApplication::processEvents();
+    EXPECT_TRUE(f.form->Drawings().empty());
+}
+
 TEST(MainForm, CloseIsRefusedWhileAnUnheldJobStreams) {
     Frame f;
     f.form->show();
-    CloseState state{true, true, false, false};
+    CloseState state{JobState::Streaming, true};
     int stops = 0, burnEnds = 0;
     f.commands.closeState = [&] { return state; };
     f.commands.stopStream = [&] { ++stops; };
@@ -232,11 +254,14 @@ TEST(MainForm, CloseIsRefusedWhileAnUnheldJobStreams) {
     EXPECT_EQ(f.notifier.messages[0].text, "You cant close programm before end off cating");
     EXPECT_EQ(f.notifier.messages[0].caption, "Uwaga");
     EXPECT_EQ(f.notifier.messages[0].kind, MessageKind::Error);
-    state.lptTransfer = true;
-    state.streaming = false;
+    state.job = JobState::ParallelTransfer;
     EXPECT_FALSE(f.form->close());
+    // A command that waits on the machine: refused with a word, no box inside its wait.
+    state.job = JobState::JobCommand;
+    EXPECT_FALSE(f.form->close());
+    EXPECT_EQ(f.notifier.messages.size(), 2u);
     EXPECT_EQ(burnEnds, 0);
-    state = {true, true, true, false};  // held: the stream ends, the program closes
+    state = {JobState::Held, true};  // held: the stream ends, the program closes
     EXPECT_TRUE(f.form->close());
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(burnEnds, 1);

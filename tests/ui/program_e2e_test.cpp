@@ -4,12 +4,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <functional>
 
+#include "app/job_control.h"
 #include "app/ui/main_form.h"
 #include "app/ui/program_main.h"
 #include "machine_operation/ui/tster.h"
@@ -25,6 +32,7 @@
 #include "ui/program_rig.h"
 
 using namespace vellisk;
+
 using test::MachineOnLoopback;
 using test::OneFile;
 using test::ProgramBesideMachine;
@@ -73,10 +81,10 @@ TEST(ProgramEndToEnd, OpenStartHoldContinueAndExitAgainstTheSimulatedController)
         // Hold parks the machine ("Q"), Continue takes the job up again ("K").
         const std::size_t beforeHold = logSize();
         frame.Item(ui::FrameItem::Hold)->trigger();
-        if (!program.Context().JobHeld) return fail("Hold did not hold the job");
+        if (program.Jobs()->State() != JobState::Held) return fail("Hold did not hold the job");
         LoopUntil([] { return false; }, 200);
         frame.Item(ui::FrameItem::Continue)->trigger();
-        if (program.Context().JobHeld) return fail("Continue did not take the job up");
+        if (program.Jobs()->State() == JobState::Held) return fail("Continue did not take the job up");
         {
             auto lock = controller.Lock();
             auto sent = [&](const char* c) {
@@ -213,4 +221,129 @@ TEST(ProgramEndToEnd, AFirstStartOnEthernetMakesTheJobForTheMachineThatAnswers) 
     const std::string firstStart = startedJob(false, &typ);
     EXPECT_EQ(typ.substr(0, 3), "PRV");
     EXPECT_EQ(firstStart, startedJob(true, &typ));
+}
+
+// During a streaming job the operator uses the control panel with the mouse and the keyboard:
+// the panel opened with F5 (and so activated), two clicks on the speed bar's arrow while the job
+// changes the speed set under the bar, a press and release on a greyed-out jog button, Ctrl down
+// and up. The controller gets the job's commands and one "V" per click, each for the set the bar
+// showed and with the value it showed, and nothing else. The status bar never says the job
+// finished when it was stopped half-way.
+TEST(ProgramEndToEnd, ThePanelDuringAJobSendsOnlyWhatTheOperatorAsks) {
+    sim::ControllerModel model;
+    model.armController = true;
+    model.model = "PRV";
+    model.baseX = 50 * 100 * 10;
+    model.baseY = 50 * 100 * 10;
+    model.bufferCapacity = 20;
+    model.bufferSize = 20 + 101;
+    model.drainPerStatusRead = 1;
+    model.runningReadsAfterStart = 1000000;
+    MachineOnLoopback machine(model);
+    sim::TcpController& controller = machine.controller;
+
+    ProgramBesideMachine started(machine);
+    ui::Program& program = started.program;
+    ui::TMainForm& frame = started.frame;
+    std::string failure;
+    std::size_t mark = 0, markEnd = 0;
+    std::vector<std::string> shownAfterClick, shownAfterRefresh, statuses;
+    QTimer::singleShot(0, [&] {
+        auto fail = [&](const std::string& why) {
+            failure = why;
+            program.Streamer().stop();
+            frame.close();
+        };
+        auto logSize = [&] {
+            auto lock = controller.Lock();
+            return model.log.size();
+        };
+        auto setInForce = [&](std::uint8_t set) {
+            auto lock = controller.Lock();
+            model.speedSet = set;
+        };
+        if (!LoopUntil([&] { return program.Context().EthernetConnected.load(); })) return fail("no connection");
+        frame.Item(ui::FrameItem::Open)->trigger();
+        frame.Item(ui::FrameItem::Start)->trigger();
+        if (!program.Streamer().Streaming()) return fail("START did not stream");
+        if (!LoopUntil([&] { return logSize() > 40; })) return fail("the job does not flow");
+        {
+            // The machine stops taking commands for a while: the job keeps streaming meanwhile.
+            auto lock = controller.Lock();
+            model.drainPerStatusRead = 0;
+            model.speedSet = 3;
+        }
+
+        mark = logSize();
+        frame.Item(ui::FrameItem::Panel)->trigger();
+        ui::Tster& panel = program.PanelForm();
+        panel.activateWindow();
+        auto* bar = panel.findChild<QScrollBar*>("VScroll");
+        auto* label = panel.findChild<QLabel*>("speedlabel");
+        auto* box = panel.findChild<QGroupBox*>("Szybkosc");
+        if (!bar || !label || !box) return fail("no speed bar");
+        auto showsDrill = [&] { return box->title().startsWith("Drill speed"); };
+        for (int click = 0; click < 2; ++click) {
+            if (!LoopUntil(showsDrill)) return fail("the bar does not show the drill speed");
+            // The job switches to the cutting speed; the bar still shows the drill speed.
+            setInForce(1);
+            // The arrow at the bar's low end.
+            QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(4, bar->height() / 2));
+            shownAfterClick.push_back(label->text().toStdString());
+            setInForce(3);
+            // The bar follows the machine's drill speed again: the value clicked is what it has.
+            LoopUntil([] { return false; }, 400);
+            if (!showsDrill()) return fail("the bar left the drill speed");
+            shownAfterRefresh.push_back(label->text().toStdString());
+        }
+
+        auto* jog = panel.findChild<QAbstractButton*>("kl");
+        if (!jog || jog->isEnabled()) return fail("the jog button is not greyed out during the job");
+        QTest::mousePress(jog, Qt::LeftButton);
+        QTest::mouseRelease(jog, Qt::LeftButton);
+        QTest::keyPress(&panel, Qt::Key_Control);
+        QTest::keyRelease(&panel, Qt::Key_Control);
+        // Away to the frame and back into the panel: activated again.
+        frame.activateWindow();
+        LoopUntil([] { return false; }, 200);
+        panel.activateWindow();
+        LoopUntil([] { return false; }, 300);
+
+        // The job stopped half-way by the operator (START of another job would do the same).
+        markEnd = logSize();
+        program.Streamer().stop();
+        LoopUntil([] { return false; }, 500);
+        statuses.push_back(frame.statusBar()->currentMessage().toStdString());
+        frame.Item(ui::FrameItem::Exit)->trigger();
+    });
+    EXPECT_EQ(program.Run(), 0);
+    ASSERT_TRUE(failure.empty()) << failure;
+
+    // Only the job's commands and the two "V" reached the controller after the panel opened.
+    std::vector<std::string> notJob;
+    {
+        auto lock = controller.Lock();
+        sim::StreamedJobFollower follower;
+        for (std::size_t i = 0; i < markEnd; ++i) {
+            const std::string& c = model.log[i].bytes;
+            if (follower.Take(c) || i < mark || c == "G") continue;
+            notJob.push_back(c);
+        }
+    }
+    std::string all;
+    for (const std::string& c : notJob) {
+        for (unsigned char ch : c) all += std::isprint(ch) ? std::string(1, static_cast<char>(ch)) : "\\" + std::to_string(ch);
+        all += " | ";
+    }
+    ASSERT_EQ(notJob.size(), 2u) << "what the panel sent during the job: " << all;
+    for (const std::string& v : notJob) {
+        EXPECT_EQ(v[0], 'V');
+        EXPECT_EQ(v[1], 3) << "the set the bar showed";
+    }
+    EXPECT_EQ(shownAfterClick, shownAfterRefresh) << "the value shown is the value sent: " << shownAfterClick[0] << " "
+                                                  << shownAfterClick[1] << " / " << shownAfterRefresh[0] << " "
+                                                  << shownAfterRefresh[1];
+    EXPECT_NE(shownAfterClick[0], shownAfterClick[1]);
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_EQ(statuses[0].rfind("Job stopped at ", 0), 0u) << statuses[0];
 }

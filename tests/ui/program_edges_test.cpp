@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/job_control.h"
 #include "machine_link/commands.h"
 #include "machine_link/job_values.h"
 #include "machine_link/machine_context.h"
@@ -108,7 +109,6 @@ TEST(ProgramEdges, SigtermMidJobHoldsTheJobAndWritesTheState) {
     });
     EXPECT_EQ(program.Run(), 0);
     ASSERT_TRUE(failure.empty()) << failure;
-    EXPECT_TRUE(program.Context().JobHeld);
     EXPECT_FALSE(program.Streamer().Streaming());
     // Hold's sequence: stop the job, lift over the held point, spindle and outputs off.
     EXPECT_TRUE(SentSince(machine, model, atSignal, "Q"));
@@ -148,7 +148,7 @@ TEST(ProgramEdges, SigtermMidBurnSendsTheBurnsEndSequence) {
         frame.Item(ui::FrameItem::Start)->trigger();
         auto burning = [&] {
             auto lock = machine.controller.Lock();
-            return model.CountReceived("SBB") > 0 && program.Context().BurnRunning;
+            return model.CountReceived("SBB") > 0 && program.Jobs()->State() == JobState::Burning;
         };
         if (failure.empty() && !LoopUntil(burning)) failure = "the burn did not start";
         if (!failure.empty()) {
@@ -161,7 +161,7 @@ TEST(ProgramEdges, SigtermMidBurnSendsTheBurnsEndSequence) {
     });
     EXPECT_EQ(program.Run(), 0);
     ASSERT_TRUE(failure.empty()) << failure << (boxes.texts.empty() ? "" : ": " + boxes.texts.front());
-    EXPECT_FALSE(program.Context().BurnRunning);
+    EXPECT_EQ(program.Jobs()->State(), JobState::Idle);
     EXPECT_TRUE(SentSince(machine, model, atSignal, "SLC"));
     EXPECT_TRUE(SentSince(machine, model, atSignal, "SBE"));
     EXPECT_EQ(test::ReadFileBytes(machine.dir / "Quarnell.cfg").size(), 448u);

@@ -87,21 +87,15 @@ TEST(Tster, MouseOnTheJogButtonsAndStop) {
           Qt::LeftButton | Qt::RightButton);
     EXPECT_TRUE(rig.Sent(from).empty());
 
-    // STOP: "Y" on the press; the click asks the next refresh for a hold.
+    // STOP: "Y" on the press; the click has the next refresh ask job control for a hold.
     from = rig.LogSize();
     QAbstractButton* stop = form.Button(PanelControl::Stop);
     Mouse(stop, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
     Mouse(stop, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(rig.Sent(from), (std::vector<std::string>{"Y"}));
     rig.model.statusByte = sim::kStRunning;
-    rig.model.onCommand = [&](const sim::ReceivedCommand& c) {
-        if (c.bytes == "Q") rig.model.statusByte = 0;
-    };
-    from = rig.LogSize();
     form.OnTimer();
-    const auto sent = rig.Sent(from);
-    ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.front(), "Q");
+    EXPECT_EQ(rig.jobs.calls, (std::vector<std::string>{"hold@0"}));
 }
 
 TEST(Tster, TimerCaptionsAndEnabling) {

@@ -39,8 +39,17 @@ public:
     virtual bool ShowHatching() { return false; }
     // What the close query looks at, ending the stream of a held job, ending the burn.
     virtual CloseState CloseStateNow() { return {}; }
+    // A bitmap burn runs or is paused.
+    virtual bool BurnRuns() const { return false; }
     virtual void StopStream() {}
     virtual void EndBurn() {}
+    // Who has the machine now (the job items of the menu follow it).
+    virtual JobState JobStateNow() { return JobState::Idle; }
+    // Whether a drawing window may close now: not while a job command uses its drawing.
+    virtual bool DrawingMayClose(DrawingChild* drawing) {
+        (void)drawing;
+        return true;
+    }
     // A drawing window is closing (its burn must end before its drawing goes).
     virtual void DrawingClosing(DrawingChild* drawing) { (void)drawing; }
 };

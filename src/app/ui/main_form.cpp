@@ -146,7 +146,9 @@ void TMainForm::UpdateMenuItems() {
     }
     s.configExists = config_ != nullptr;
     s.projektType = config_ ? config_->settings().Choice(setting::ProjectType) : 0;
+    s.burning = commands_ && commands_->BurnRuns();
     const MenuEnabling e = vellisk::UpdateMenuItems(s);
+    Item(FrameItem::Repeat)->setEnabled(e.Powtrz1);
     Button(FrameButton::Start)->setEnabled(e.SpeedStart);
     Item(FrameItem::Close)->setEnabled(e.FileCloseItem);
     Item(FrameItem::Simulation)->setEnabled(e.Symulacja);
@@ -161,13 +163,29 @@ void TMainForm::UpdateMenuItems() {
     Item(FrameItem::StartFromSelected)->setEnabled(e.Startodwybranej1);
     Item(FrameItem::CutSelectedLayers)->setEnabled(e.nijwybranewarstwy1);
     Item(FrameItem::Hatching)->setEnabled(e.mKreskowanie);
+    // The job items follow the job session.
+    const JobMenuEnabling job = JobMenuIn(commands_ ? commands_->JobStateNow() : JobState::Idle);
+    Button(FrameButton::Start)->setEnabled(e.SpeedStart && job.start);
+    Item(FrameItem::Start)->setEnabled(!OpenWindows().empty() && job.start);
+    Item(FrameItem::Repeat)->setEnabled(job.start);
+    Item(FrameItem::CutSelected)->setEnabled(e.Tnijwybran1 && job.start);
+    Item(FrameItem::StartFromSelected)->setEnabled(e.Startodwybranej1 && job.start);
+    Item(FrameItem::Hold)->setEnabled(job.hold);
+    Item(FrameItem::Continue)->setEnabled(job.resume);
+    Button(FrameButton::Continue)->setEnabled(job.resume);
+    Item(FrameItem::MainConfig)->setEnabled(job.settings);
     zoomPanel_->setEnabled(e.Zoom);
     for (FrameButton b : {FrameButton::ZoomToFit, FrameButton::ZoomOut, FrameButton::ZoomIn})
         Button(b)->setEnabled(e.Zoom);
     zoom_->setEnabled(e.Zoom);
 }
 
-void TMainForm::Cicie1Click() { Item(FrameItem::Start)->setEnabled(!OpenWindows().empty()); }
+void TMainForm::Cicie1Click() {
+    // The menu shows what the job state allows now (a burn may have started or ended since).
+    UpdateMenuItems();
+    const JobMenuEnabling job = JobMenuIn(commands_ ? commands_->JobStateNow() : JobState::Idle);
+    Item(FrameItem::Start)->setEnabled(!OpenWindows().empty() && job.start);
+}
 
 // ---- files ----
 
@@ -398,6 +416,10 @@ bool TMainForm::FormCloseQuery() {
         case CloseAnswer::RefuseTransfer:
             notifier_.Message(env_.Text(TextId::CannotCloseWhileTransfer), MessageKind::Error, Buttons::Ok, "Uwaga");
             return false;
+        case CloseAnswer::RefuseBusy:
+            // A command or an action waits on the machine (STOP ends it): no box inside its wait.
+            notifier_.Status(env_.Text(TextId::SessionBusy));
+            return false;
     }
     return true;
 }
@@ -413,6 +435,12 @@ void TMainForm::FormClose() {
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::Close) {
         auto it = children_.find(qobject_cast<QMdiSubWindow*>(watched));
+        // The drawing of a job command that runs stays until the command has ended.
+        if (it != children_.end() && commands_ && !commands_->DrawingMayClose(it->second.get())) {
+            e->ignore();
+            notifier_.Status(env_.Text(TextId::SessionBusy));
+            return true;
+        }
         if (it != children_.end()) RunHook([&] { commands_->DrawingClosing(it->second.get()); });
         QMetaObject::invokeMethod(
             this, [this] { UpdateMenuItems(); }, Qt::QueuedConnection);

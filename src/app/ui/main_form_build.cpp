@@ -143,6 +143,8 @@ void TMainForm::BuildMenu() {
     QAction* panel = bar->addAction(QString());
     panel->setObjectName(kItemNames[static_cast<int>(FrameItem::Panel)]);
     panel->setShortcut(Qt::Key_F5);
+    // F5 held down opens the panel once: the key's repeats are not new presses.
+    panel->setAutoRepeat(false);
     connect(panel, &QAction::triggered, this, [this] { RunHook([this] { sterowanieClick(); }); });
     items_[static_cast<int>(FrameItem::Panel)] = panel;
     addAction(panel);  // the shortcut works from the frame, not only from the menu bar

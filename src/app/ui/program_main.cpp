@@ -20,6 +20,7 @@
 #include "app/ui/about_box.h"
 #include "app/ui/application.h"
 #include "app/ui/frame_notifier.h"
+#include "app/ui/machine_wait.h"
 #include "app/ui/main_form.h"
 #include "app/ui/mdi_drawing_child.h"
 #include "app/ui/project_child.h"
@@ -84,13 +85,9 @@ public:
     std::string OpenFileName() override { return p_.main_->OpenFileName().toStdString(); }
     bool UsbMachinePresent() override { return p_.usb_ && p_.usb_->DranholtFrezExist(); }
     int RunTransfer() override {
-        transferRunning = true;
         TransmisjaDialog dlg(*p_.transfer_, p_.env_, p_.main_.get());
-        const int r = dlg.exec();
-        transferRunning = false;
-        return r;
+        return dlg.exec();
     }
-    bool transferRunning = false;
 
 private:
     Program& p_;
@@ -165,15 +162,20 @@ public:
                                        p_.main_.get());
     }
 
-    CloseState CloseStateNow() override {
-        CloseState s;
-        s.armLink = p_.ctx_->ArmLink;
-        s.streaming = p_.streamer_->Streaming();
-        s.jobHeld = p_.ctx_->JobHeld;
-        s.lptTransfer = p_.host_->transferRunning;
-        return s;
+    bool BurnRuns() const override {
+        if (!p_.jobs_) return false;
+        const JobState s = p_.jobs_->State();
+        return s == JobState::Burning || s == JobState::BurnPausing || s == JobState::BurnPaused;
     }
-    void StopStream() override { p_.streamer_->stop(); }
+
+    CloseState CloseStateNow() override { return {JobStateNow(), p_.ctx_->ArmLink}; }
+    void StopStream() override {
+        if (p_.streamer_->Streaming()) p_.streamer_->stop();
+    }
+    JobState JobStateNow() override { return p_.jobs_ ? p_.jobs_->State() : JobState::Idle; }
+    bool DrawingMayClose(DrawingChild* d) override {
+        return !p_.jobs_ || !d || !d->Job() || p_.jobs_->DrawingMayClose(d->Job());
+    }
     void EndBurn() override {
         if (p_.jobs_) p_.jobs_->Shutdown();
     }
@@ -256,9 +258,19 @@ Program::Program(std::vector<std::string> argv, std::optional<InstanceLock> fold
     configForm_ = std::make_unique<TDlgkonfig>(*config_, main_.get());
     configForm_->UsbPresent = [this] { return usb_ && usb_->DranholtFrezExist(); };
     configForm_->SendCommand = [this](const std::vector<std::uint8_t>& c) {
-        // The address goes to the machine only while nothing else has the link.
-        if (jobs_ && !jobs_->GuiMayUseLink()) return;
-        layer_->SendCommand(std::string_view(reinterpret_cast<const char*>(c.data()), c.size()));
+        // The address goes to the machine only while no job runs, is held or has the link: the
+        // new address restarts the Ethernet link the job may be using.
+        if (jobs_ && jobs_->State() != JobState::Idle) {
+            notifier_->Message(env_.Text(TextId::IpRefusedWhileJob), MessageKind::Error, Buttons::Ok, "IP");
+            return false;
+        }
+        const JobSession::Lease lease = jobs_ ? jobs_->Session().Take(JobRequest::MachineDialog) : JobSession::Lease();
+        if (jobs_ && !lease) {
+            notifier_->Message(env_.Text(RefusalText(RefusalOf(jobs_->State(), JobRequest::MachineDialog))),
+                               MessageKind::Error, Buttons::Ok, "IP");
+            return false;
+        }
+        return layer_->SendOrSay(std::string_view(reinterpret_cast<const char*>(c.data()), c.size()), "IP");
     };
     configForm_->RestartEthernet = [this] { ethernet_->restart(); };
     main_->SetConfig(config_.get(), configForm_.get());
@@ -283,10 +295,14 @@ Program::Program(std::vector<std::string> argv, std::optional<InstanceLock> fold
     WireJobControl();
     WirePanelHooks();
     aboutReader_ = std::make_unique<AboutMachineReader>(*layer_, jobs_.get());
-    // A wait for the machine on the GUI thread (a go-to of START, homing, hold) keeps the window
-    // painting and the panel's STOP pressable; the job state keeps anything else that would use
-    // the link from starting meanwhile.
-    layer_->SetKeepAlive([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+    // A wait for the machine on the GUI thread (a go-to of START, homing, hold, a spin-up) keeps
+    // the windows painting and lets STOP through, nothing else; the job session refuses what
+    // its state does not allow behind it.
+    waitGate_ = std::make_unique<MachineWaitGate>(*layer_, main_->statusBar(),
+                                                  QString::fromStdString(env_.Text(TextId::SessionMachineMoves)));
+    MachineWaitGate::MarkStop(main_->Button(FrameButton::Stop));
+    MachineWaitGate::MarkStop(panelForm_->findChild<QWidget*>("kstop"));
+    layer_->SetKeepAlive([this] { waitGate_->KeepAlive(); });
     WatchEndSignals();
 }
 
@@ -302,6 +318,8 @@ void Program::WatchEndSignals() {
 void Program::EndAsAsked() {
     if (ending_) return;
     ending_ = true;
+    // A wait for the machine that runs now (a go-to, homing, a spin-up) ends as STOP ends it.
+    layer_->EndWaits();
     // Every message box and modal dialog runs a loop of its own: each gives way (as Escape
     // would), also one that the end itself brings up, and the close follows once their loops
     // have returned.
@@ -328,15 +346,15 @@ void Program::CloseWhenCommandsDone() {
     // told.
     if (main_->Loading()) main_->StopLoad();
     if ((jobs_ && jobs_->CommandRunning()) || QApplication::activeModalWidget() || main_->Loading()) {
+        layer_->EndWaits();
         QTimer::singleShot(100, main_.get(), [this] { CloseWhenCommandsDone(); });
         return;
     }
     // A streaming job is held as Hold holds it: the controller stops, the tool goes up and the
     // spindle stops. A burn is ended by the close (its end sequence goes to the machine there).
-    if (jobs_ && ctx_->ArmLink && streamer_->Streaming() && !ctx_->JobHeld && !ctx_->BurnRunning.load())
-        jobs_->Wstrzymaj1Click();
+    if (jobs_ && ctx_->ArmLink && jobs_->State() == JobState::Streaming) jobs_->Wstrzymaj1Click();
     // A job that could not be held (the link is gone) does not keep the program: its stream ends.
-    if (streamer_->Streaming() && !ctx_->JobHeld) streamer_->stop();
+    if (streamer_->Streaming() && (!jobs_ || jobs_->State() != JobState::Held)) streamer_->stop();
     if (!main_->close()) QTimer::singleShot(100, main_.get(), [this] { CloseWhenCommandsDone(); });
 }
 
@@ -344,6 +362,10 @@ void Program::WireJobControl() {
     jobs_ = std::make_unique<JobControl>(*ctx_, env_, job_, *settings_, *layer_, *threadNotifier_, *streamer_,
                                          *transfer_, *panel_, *host_, dispatcher_.get());
     panel_->SetJobCommands(jobs_.get());
+    // The menu's job items follow the session.
+    jobs_->Session().onChange = [this](JobState) {
+        if (main_) main_->UpdateMenuItems();
+    };
 }
 
 void Program::WirePanelHooks() {
@@ -363,9 +385,6 @@ void Program::WirePanelHooks() {
     h.outputsDialog = [this] { outputs_->exec(); };
     h.toolLengthDialog = [this] { toolLength_->exec(); };
     h.loadInverter = [this] { LoadInverterParameters(*layer_, env_); };
-    h.resumeBurn = [this] {
-        if (tBMPThread* burn = jobs_->BurnThread()) burn->Resume();
-    };
     panel_->SetHooks(std::move(h));
 }
 
@@ -374,6 +393,9 @@ Program::~Program() {
     // Job control first (it ends and joins a burn), then the windows (they use the links and the
     // settings), then the links.
     main_->SetCommands(nullptr);
+    layer_->SetKeepAlive(nullptr);
+    waitGate_.reset();
+    if (jobs_) jobs_->Session().onChange = nullptr;
     aboutReader_.reset();
     jobs_.reset();
     basePoints_.reset();

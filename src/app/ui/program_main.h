@@ -47,6 +47,7 @@ class TWyjsciaForm;
 class TdlugoscForm;
 class Tprzesun;
 class Tster;
+class MachineWaitGate;
 
 class Program {
 public:
@@ -84,6 +85,7 @@ public:
     JobControl* Jobs() { return jobs_.get(); }
     ControlPanel& Panel() { return *panel_; }
     Tster& PanelForm() { return *panelForm_; }
+    MachineWaitGate& WaitGate() { return *waitGate_; }
 
 private:
     class Host;
@@ -126,6 +128,7 @@ private:
     std::unique_ptr<TAboutBox> about_;
     std::unique_ptr<Tprzesun> move_;
     std::unique_ptr<TPunkty_bazowe> basePoints_;
+    std::unique_ptr<MachineWaitGate> waitGate_;
     bool panelPlaced_ = false;  // the panel was given its first place beside the frame
 };
 

@@ -555,8 +555,8 @@ void TDlgkonfig::OdczytClick() {
 void TDlgkonfig::ButtonProgramujIPploteraClick() {
     CommitEdits();
     const bool present = UsbPresent && UsbPresent();
-    core_.ProgramIp(present, SendCommand, RestartEthernet);
-    accept();
+    // A refused programming leaves the dialog open, with nothing saved.
+    if (core_.ProgramIp(present, SendCommand, RestartEthernet)) accept();
 }
 
 }  // namespace vellisk::ui

@@ -37,7 +37,8 @@ public:
     // The machine link for the IP button: whether the USB link sees the machine, how a command
     // is sent, and the Ethernet restart. Without them the button reports the failure.
     std::function<bool()> UsbPresent;
-    std::function<void(const std::vector<std::uint8_t>&)> SendCommand;
+    // Gives a command to the machine; false (after saying why) when it did not get there.
+    std::function<bool(const std::vector<std::uint8_t>&)> SendCommand;
     std::function<void()> RestartEthernet;
     // Picks a settings file for Save (true) or Load (false) in a folder; empty: cancelled.
     // Defaults to the file dialogs.

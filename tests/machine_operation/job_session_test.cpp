@@ -1,0 +1,209 @@
+// The job session without any window or machine: which request each state allows (and that
+// every other one is refused without a change), the transitions of a stream, a hold and a burn,
+// and the rules for the panel, the menu and the close query, each as a table over the states.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "machine_operation/job_session.h"
+#include "support/session_states.h"
+
+namespace vellisk {
+namespace {
+
+using S = JobState;
+using R = JobRequest;
+
+constexpr std::array<S, kJobStateCount> kStates = {S::Idle,    S::JobCommand, S::PanelAction, S::Streaming,
+                                                   S::Holding, S::Held,       S::Continuing,  S::Burning,
+                                                   S::BurnPausing, S::BurnPaused, S::ParallelTransfer};
+constexpr std::array<R, kJobRequestCount> kRequests = {R::Start,       R::Repeat,  R::Selected,
+                                                       R::Burn,        R::Hold,    R::Continue,
+                                                       R::PanelAction, R::SetZero, R::MachineDialog};
+
+// Rows: the states above; columns: Start Repeat Selected Burn Hold Continue Panel Zero Dialog.
+constexpr int kAllowed[kJobStateCount][kJobRequestCount] = {
+    {1, 1, 1, 1, 1, 0, 1, 1, 1},  // Idle
+    {0, 0, 0, 0, 0, 0, 0, 0, 0},  // JobCommand
+    {0, 0, 0, 0, 0, 0, 0, 0, 0},  // PanelAction
+    {1, 1, 1, 1, 1, 0, 1, 0, 0},  // Streaming
+    {0, 0, 0, 0, 0, 0, 0, 0, 0},  // Holding
+    {1, 1, 1, 1, 0, 1, 1, 0, 0},  // Held
+    {0, 0, 0, 0, 0, 0, 0, 0, 0},  // Continuing
+    {0, 0, 0, 0, 1, 0, 0, 0, 0},  // Burning: Hold asks the burn to pause
+    {0, 0, 0, 0, 1, 1, 0, 0, 0},  // BurnPausing
+    {0, 0, 0, 0, 0, 1, 1, 0, 0},  // BurnPaused
+    {0, 0, 0, 0, 0, 0, 0, 0, 0},  // ParallelTransfer
+};
+
+bool BurnState(S s) { return s == S::Burning || s == S::BurnPausing || s == S::BurnPaused; }
+
+TEST(JobSession, EveryRequestIsRefusedInEveryStateThatDoesNotAllowIt) {
+    for (std::size_t i = 0; i < kStates.size(); ++i) {
+        for (std::size_t j = 0; j < kRequests.size(); ++j) {
+            const S state = kStates[i];
+            const R request = kRequests[j];
+            SCOPED_TRACE(testing::Message() << "state " << i << ", request " << j);
+            EXPECT_EQ(JobAllows(state, request), kAllowed[i][j] == 1);
+            JobSession session;
+            test::SessionInState in(session);
+            in.Reach(state);
+            ASSERT_EQ(session.State(), state);
+            // Hold and Continue of a burn are the burn's own transitions, never a lease.
+            const bool leases =
+                kAllowed[i][j] == 1 && !(BurnState(state) && (request == R::Hold || request == R::Continue));
+            {
+                const auto lease = session.Take(request);
+                EXPECT_EQ(static_cast<bool>(lease), leases);
+                if (!leases) {
+                    EXPECT_EQ(session.State(), state) << "a refusal changes nothing";
+                    if (!kAllowed[i][j]) {
+                        EXPECT_NE(RefusalOf(state, request), Refusal::None);
+                    }
+                } else {
+                    EXPECT_NE(session.State(), state) << "the command holds the session";
+                }
+            }
+            EXPECT_EQ(session.State(), state) << "the session comes back as it was left";
+        }
+    }
+    EXPECT_EQ(RefusalOf(S::Idle, R::Continue), Refusal::NothingHeld);
+    EXPECT_EQ(RefusalOf(S::Streaming, R::Continue), Refusal::NothingHeld);
+    EXPECT_EQ(RefusalOf(S::BurnPaused, R::Start), Refusal::BurnHasMachine);
+    EXPECT_EQ(RefusalOf(S::JobCommand, R::Hold), Refusal::Busy);
+}
+
+// Hold, Repeat, the repeated job's end: nothing is held any more, and Continue is refused.
+TEST(JobSession, ANewStreamAndTheEndOfAStreamLeaveNothingHeld) {
+    JobSession session;
+    {
+        const auto start = session.Take(R::Start);
+        session.StreamStarted();
+    }
+    ASSERT_EQ(session.State(), S::Streaming);
+    {
+        const auto hold = session.Take(R::Hold);
+        ASSERT_EQ(session.State(), S::Holding);
+        session.Parked();
+    }
+    ASSERT_EQ(session.State(), S::Held);
+    {
+        const auto repeat = session.Take(R::Repeat);
+        session.StreamEnded();  // the held stream is stopped
+        session.StreamStarted();
+    }
+    EXPECT_EQ(session.State(), S::Streaming) << "not held while the repeated job streams";
+    session.StreamEnded();
+    EXPECT_EQ(session.State(), S::Idle);
+    EXPECT_FALSE(session.Take(R::Continue));
+    EXPECT_EQ(RefusalOf(session.State(), R::Continue), Refusal::NothingHeld);
+
+    // A held stream taken up streams again; one abandoned while held leaves nothing held.
+    {
+        const auto start = session.Take(R::Start);
+        session.StreamStarted();
+    }
+    {
+        const auto hold = session.Take(R::Hold);
+        session.Parked();
+    }
+    {
+        const auto cont = session.Take(R::Continue);
+        ASSERT_EQ(session.State(), S::Continuing);
+        session.TakenUp();
+    }
+    EXPECT_EQ(session.State(), S::Streaming);
+    {
+        const auto hold = session.Take(R::Hold);
+        session.Parked();
+    }
+    session.StreamEnded();
+    EXPECT_EQ(session.State(), S::Idle);
+
+    // A hold that did not park (STOP in its wait) leaves the stream as it was; START's "Q"
+    // replaces a job held in the controller's memory.
+    {
+        const auto start = session.Take(R::Start);
+        session.StreamStarted();
+    }
+    { const auto hold = session.Take(R::Hold); }
+    EXPECT_EQ(session.State(), S::Streaming);
+    session.StreamEnded();
+    {
+        const auto hold = session.Take(R::Hold);
+        session.Parked();
+    }
+    {
+        const auto start = session.Take(R::Start);
+        session.ForgetHeld();
+    }
+    EXPECT_EQ(session.State(), S::Idle);
+}
+
+TEST(JobSession, ABurnKeepsTheMachineUntilItEnds) {
+    JobSession session;
+    std::vector<S> seen;
+    session.onChange = [&](S s) { seen.push_back(s); };
+    {
+        const auto burn = session.Take(R::Burn);
+        session.BurnStarted();
+    }
+    EXPECT_EQ(session.State(), S::Burning);
+    session.BurnResumed();  // not paused: nothing
+    session.BurnPauseAsked();
+    EXPECT_EQ(session.State(), S::BurnPausing);
+    session.BurnPausedNow();
+    EXPECT_EQ(session.State(), S::BurnPaused);
+    EXPECT_FALSE(session.Take(R::Start));
+    EXPECT_FALSE(session.Take(R::Hold));
+    EXPECT_FALSE(session.Take(R::Continue)) << "the burn goes on through its own transition";
+    { EXPECT_TRUE(session.Take(R::PanelAction)); }
+    EXPECT_EQ(session.State(), S::BurnPaused);
+    session.BurnResumed();
+    EXPECT_EQ(session.State(), S::Burning);
+    session.BurnPausedNow();  // the machine's STOP key paused it by itself
+    EXPECT_EQ(session.State(), S::BurnPaused);
+    session.BurnEnded();
+    EXPECT_EQ(session.State(), S::Idle);
+    EXPECT_EQ(seen, (std::vector<S>{S::JobCommand, S::Burning, S::BurnPausing, S::BurnPaused, S::PanelAction,
+                                    S::BurnPaused, S::Burning, S::BurnPaused, S::Idle}));
+}
+
+TEST(JobSession, PanelMenuAndCloseFollowTheState) {
+    struct Row {
+        S state;
+        PanelEnabling idle, fromMemory;  // the controller idle, or running a job from its memory
+        JobMenuEnabling menu;
+        CloseAnswer close;
+    };
+    const PanelEnabling all{true, true}, bars{false, true}, none{false, false};
+    const Row rows[] = {
+        {S::Idle, all, bars, {true, true, false, true}, CloseAnswer::Allow},
+        {S::JobCommand, bars, bars, {false, false, false, false}, CloseAnswer::RefuseBusy},
+        {S::PanelAction, bars, bars, {false, false, false, false}, CloseAnswer::RefuseBusy},
+        {S::Streaming, all, bars, {true, true, false, true}, CloseAnswer::RefuseStreaming},
+        {S::Holding, bars, bars, {false, false, false, false}, CloseAnswer::RefuseBusy},
+        {S::Held, all, bars, {true, false, true, true}, CloseAnswer::StopStreamAndAllow},
+        {S::Continuing, bars, bars, {false, false, false, false}, CloseAnswer::RefuseBusy},
+        {S::Burning, none, none, {false, true, false, true}, CloseAnswer::Allow},
+        {S::BurnPausing, none, none, {false, true, true, true}, CloseAnswer::Allow},
+        {S::BurnPaused, all, {true, true}, {false, false, true, true}, CloseAnswer::Allow},
+        {S::ParallelTransfer, none, none, {false, false, false, false}, CloseAnswer::RefuseTransfer},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(static_cast<int>(r.state));
+        EXPECT_EQ(PanelEnablingIn(r.state, false), r.idle);
+        EXPECT_EQ(PanelEnablingIn(r.state, true), r.fromMemory);
+        EXPECT_EQ(JobMenuIn(r.state), r.menu);
+        EXPECT_EQ(CloseQuery(r.state, true), r.close);
+    }
+    EXPECT_EQ(CloseQuery(S::Held, false), CloseAnswer::Allow) << "kept in the controller's memory";
+    // The panel's timer feeds the stream only while it is what runs.
+    for (S s : kStates) EXPECT_EQ(StreamerMayTick(s), s == S::Streaming);
+    EXPECT_FALSE(PumpMayRefresh(S::Burning));
+    EXPECT_FALSE(PumpMayRefresh(S::JobCommand));
+    EXPECT_TRUE(PumpMayRefresh(S::BurnPaused));
+}
+
+}  // namespace
+}  // namespace vellisk

@@ -1,0 +1,271 @@
+// One machine operation at a time, in the whole program against the simulated newer controller
+// on loopback: the operator's keys and clicks given during a wait on the machine are dropped
+// (only STOP gets through), a hold is not replayed once another job has run, and every command
+// the controller received is checked in order.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+
+#include "app/job_control.h"
+#include "app/ui/machine_wait.h"
+#include "machine_link/commands.h"
+#include "machine_link/trans_arm.h"
+#include "machine_operation/ui/tster.h"
+#include "ui/event_loop.h"
+#include "ui/program_rig.h"
+
+using namespace vellisk;
+using test::LoopUntil;
+
+namespace {
+
+// The program beside its machine, connected, with the square open and the frame active.
+struct Session {
+    explicit Session(sim::ControllerModel& m) : model(m), machine(m), started(machine) {}
+
+    // False (and `failure` says why) when the program did not get as far.
+    bool Ready() {
+        if (!LoopUntil([&] { return program.Context().EthernetConnected.load(); }))
+            return Fail("the program did not connect");
+        frame.Item(ui::FrameItem::Open)->trigger();
+        if (frame.Drawings().size() != 1) return Fail("no drawing window");
+        frame.activateWindow();
+        if (!QTest::qWaitForWindowActive(&frame)) return Fail("the frame is not active");
+        return true;
+    }
+    bool Fail(const std::string& why) {
+        if (failure.empty()) failure = why;
+        return false;
+    }
+    std::size_t LogSize() {
+        auto lock = machine.controller.Lock();
+        return model.log.size();
+    }
+    // What the controller received from `from` on that changes something (status, position,
+    // base and speed reads left out).
+    std::vector<std::string> Changes(std::size_t from) {
+        auto lock = machine.controller.Lock();
+        std::vector<std::string> out;
+        for (std::size_t i = from; i < model.log.size(); ++i) {
+            const std::string& c = model.log[i].bytes;
+            if (c == "X" || c == "E" || c == "Z" || c == "O" || c.rfind("SX", 0) == 0) continue;
+            out.push_back(c);
+        }
+        return out;
+    }
+    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(&frame, static_cast<Qt::Key>(key), mods);
+    }
+    JobState State() { return program.Jobs()->State(); }
+    // Starts the square and lets it stream until the controller has some of it.
+    bool Streams() {
+        Key(Qt::Key_F2);
+        if (!program.Streamer().Streaming()) return Fail("START did not stream");
+        const std::size_t at = LogSize();
+        if (!LoopUntil([&] { return LogSize() > at + 40; })) return Fail("the job does not flow");
+        return true;
+    }
+
+    sim::ControllerModel& model;
+    test::MachineOnLoopback machine;
+    test::ProgramBesideMachine started;
+    ui::Program& program = started.program;
+    ui::TMainForm& frame = started.frame;
+    std::string failure;
+};
+
+void StreamingMachine(sim::ControllerModel& m) {
+    m.armController = true;
+    m.model = "PRV";
+    m.baseX = 50 * 100 * 10;  // 50 mm at 10 steps per 0.01 mm
+    m.baseY = 50 * 100 * 10;
+    m.bufferCapacity = 20;
+    m.bufferSize = 20 + 101;
+    m.drainPerStatusRead = 4;
+}
+
+bool SwitchesOnOrMoves(const std::string& c) {
+    return c == "K" || c == "G" || c == std::string({'R', 1, 1}) || c == std::string({'F', 1}) || c[0] == 'A' ||
+           (c[0] >= 'a' && c[0] <= 'z');
+}
+
+}  // namespace
+
+// Hold, Repeat (Ctrl+F2), the repeated job's end: Continue (Shift+F2, the machine's continue
+// key) finds nothing held, says so and sends nothing that moves or switches on.
+TEST(MachineSession, AfterHoldRepeatAndTheRepeatedJobsEndContinueSendsNothing) {
+    sim::ControllerModel model;
+    StreamingMachine(model);
+    model.runningReadsAfterStart = 100;
+    Session s(model);
+    std::vector<std::string> afterContinue;
+    QString said;
+    QTimer::singleShot(0, [&] {
+        if (s.Ready() && s.Streams()) {
+            s.Key(Qt::Key_Space);  // Hold
+            if (s.State() != JobState::Held) s.Fail("Hold did not hold the job");
+            s.Key(Qt::Key_F2, Qt::ControlModifier);  // Repeat
+            if (s.State() != JobState::Streaming) s.Fail("the repeated job does not stream");
+            if (!LoopUntil([&] { return !s.program.Streamer().Streaming(); }, 60000)) s.Fail("the job did not end");
+            if (s.State() != JobState::Idle) s.Fail("the session is not idle after the job");
+            const std::size_t from = s.LogSize();
+            s.Key(Qt::Key_F2, Qt::ShiftModifier);
+            s.program.Jobs()->Kontynuacja1Click();  // as the machine's continue key does
+            said = s.frame.statusBar()->currentMessage();
+            LoopUntil([] { return false; }, 300);
+            afterContinue = s.Changes(from);
+        }
+        s.program.Streamer().stop();
+        s.frame.close();
+    });
+    EXPECT_EQ(s.program.Run(), 0);
+    ASSERT_TRUE(s.failure.empty()) << s.failure;
+    EXPECT_EQ(said, "Nothing is held - nothing to continue");
+    EXPECT_TRUE(std::none_of(afterContinue.begin(), afterContinue.end(), SwitchesOnOrMoves))
+        << afterContinue.size() << " commands after Continue";
+}
+
+// F2 and Ctrl+F2 pressed while homing waits for the machine: nothing of a job reaches the
+// controller before, between or after homing's "B7" and "B4", and the keys are not run later.
+// A click on the panel's STOP during homing ends it.
+TEST(MachineSession, StartAndRepeatDuringHomingsWaitSendNothing) {
+    sim::ControllerModel model;
+    StreamingMachine(model);
+    Session s(model);
+    model.onCommand = [&model](const sim::ReceivedCommand& c) {
+        if (c.bytes == "B7" || c.bytes == "B4") model.busyReads = 60;  // about 0.6 s each
+    };
+    std::vector<std::string> sent, stopped;
+    int dropped = -1;
+    bool pressed = false;
+    QTimer::singleShot(0, [&] {
+        if (s.Ready()) {
+            s.frame.Item(ui::FrameItem::Panel)->trigger();
+            auto* home = s.program.PanelForm().findChild<QAbstractButton*>("bazuj");
+            if (!home || !LoopUntil([&] { return home->isVisible() && home->isEnabled(); })) s.Fail("no homing button");
+            s.frame.activateWindow();
+            if (!QTest::qWaitForWindowActive(&s.frame)) s.Fail("the frame is not active");
+            const std::size_t from = s.LogSize();
+            const int before = s.program.WaitGate().Dropped();
+            QTimer::singleShot(200, [&] {
+                s.Key(Qt::Key_F2);
+                s.Key(Qt::Key_F2, Qt::ControlModifier);
+                pressed = true;
+            });
+            if (home) QTest::mouseClick(home, Qt::LeftButton);  // returns when homing has ended
+            LoopUntil([] { return false; }, 300);
+            sent = s.Changes(from);
+            dropped = s.program.WaitGate().Dropped() - before;
+
+            // Homing again: a click on the panel's STOP ends it at once.
+            const std::size_t again = s.LogSize();
+            auto* stop = s.program.PanelForm().findChild<QWidget*>("kstop");
+            QTimer::singleShot(200, [&] {
+                if (stop) QTest::mouseClick(stop, Qt::LeftButton);
+            });
+            if (home) QTest::mouseClick(home, Qt::LeftButton);
+            stopped = s.Changes(again);
+        }
+        s.frame.close();
+    });
+    EXPECT_EQ(s.program.Run(), 0);
+    ASSERT_TRUE(s.failure.empty()) << s.failure;
+    ASSERT_TRUE(pressed) << "the keys came after homing";
+    EXPECT_EQ(sent, (std::vector<std::string>{"B7", "B4"}));
+    EXPECT_GE(dropped, 2) << "F2 and Ctrl+F2 dropped";
+    EXPECT_EQ(stopped, (std::vector<std::string>{"B7", "Y"}));
+    EXPECT_FALSE(s.program.Streamer().Streaming());
+}
+
+// During START's go-to: the drawing window's close box and File > Close, and the main window's
+// close, are refused; Space ends the go-to at once ("Y"), and nothing of the job is sent.
+TEST(MachineSession, DuringStartsGoToOnlySpaceGetsThrough) {
+    sim::ControllerModel model;
+    StreamingMachine(model);
+    model.stepX = 300 * 100 * 10;  // far from the job's zero
+    model.busyReadsPerMove = 800;  // about 8 s
+    Session s(model);
+    bool windowStayed = false, frameStayed = false;
+    std::vector<std::string> afterSpace;
+    QTimer::singleShot(0, [&] {
+        if (s.Ready()) {
+            std::size_t spaceAt = 0;
+            QTimer::singleShot(300, [&] {
+                QMdiSubWindow* sub = s.frame.MdiArea()->activeSubWindow();
+                windowStayed = sub && !sub->close();
+                s.frame.Item(ui::FrameItem::Close)->trigger();
+                windowStayed = windowStayed && s.frame.Drawings().size() == 1;
+                frameStayed = !s.frame.close();
+            });
+            QTimer::singleShot(700, [&] {
+                spaceAt = s.LogSize();
+                s.Key(Qt::Key_Space);
+            });
+            s.Key(Qt::Key_F2);  // START: returns when the go-to has ended
+            afterSpace = s.Changes(spaceAt);
+            if (s.frame.Drawings().size() != 1) s.Fail("the drawing window went");
+        }
+        s.frame.close();
+    });
+    EXPECT_EQ(s.program.Run(), 0);
+    ASSERT_TRUE(s.failure.empty()) << s.failure;
+    EXPECT_TRUE(windowStayed);
+    EXPECT_TRUE(frameStayed);
+    EXPECT_EQ(afterSpace, std::vector<std::string>{"Y"});
+    EXPECT_TRUE(model.StreamedJob().empty());
+}
+
+// Continue's spin-up: a timer on the GUI thread keeps its time, and Escape (STOP) ends the
+// spin-up; the spindle goes off again and the job stays held.
+TEST(MachineSession, ContinuesSpinUpKeepsTheWindowAliveAndStopEndsIt) {
+    sim::ControllerModel model;
+    StreamingMachine(model);
+    model.runningReadsAfterStart = 1000000;  // the machine runs the job until it is held
+    Session s(model);
+    s.program.Config().settings().SetNumber(setting::SpinUpTime, 4.0);
+    int beats = 0;
+    qint64 latest = 0;
+    std::vector<std::string> afterStop;
+    QTimer::singleShot(0, [&] {
+        if (s.Ready() && s.Streams()) {
+            s.Key(Qt::Key_Space);  // Hold
+            if (s.State() != JobState::Held) s.Fail("Hold did not hold the job");
+            s.program.Context().PlotParams.Laser = 0;  // a spindle that spins up
+            QElapsedTimer clock;
+            QTimer beat;
+            qint64 last = -1;
+            QObject::connect(&beat, &QTimer::timeout, [&] {
+                const qint64 now = clock.elapsed();
+                if (last >= 0) latest = std::max(latest, now - last - 20);
+                last = now;
+                ++beats;
+            });
+            std::size_t stopAt = 0;
+            QTimer::singleShot(1000, [&] {
+                stopAt = s.LogSize();
+                s.Key(Qt::Key_Escape);
+            });
+            clock.start();
+            beat.start(20);
+            s.Key(Qt::Key_F2, Qt::ShiftModifier);  // Continue
+            beat.stop();
+            afterStop = s.Changes(stopAt);
+            if (s.State() != JobState::Held) s.Fail("the job is no longer held");
+        }
+        s.program.Streamer().stop();
+        s.frame.close();
+    });
+    EXPECT_EQ(s.program.Run(), 0);
+    ASSERT_TRUE(s.failure.empty()) << s.failure;
+    // About 50 beats of 20 ms in the second before STOP; a loaded machine may make a few late
+    // (the latest is said), a GUI thread asleep for the spin-up would have given none.
+    EXPECT_GE(beats, 20) << "the timer's beats stopped during the spin-up; the latest came " << latest << " ms late";
+    EXPECT_EQ(afterStop, (std::vector<std::string>{std::string({'R', 0, 2})}));
+}
