@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "drawing_window/bezier_fit.h"
+#include "settings/cut_settings.h"
 #include "settings/settings.h"
 
 namespace {
@@ -26,7 +27,7 @@ void BM_SmoothContour50k(benchmark::State& state) {
     machine.StepsX = 1.0;
     tfigura* figures[] = {&f};
     for (auto _ : state) {
-        PrzyblizBezier(figures, settings, machine);
+        PrzyblizBezier(figures, CutSettingsOf(settings), machine);
         benchmark::DoNotOptimize(f.RampedBezierPath.data());
     }
     state.counters["segments"] = static_cast<double>(f.BezierSegments.size());

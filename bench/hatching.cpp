@@ -40,14 +40,14 @@ void BM_HatchGrid(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Settings settings;
-        settings.SetFlag("doOutline", false);
+        settings.SetFlag(setting::AllowForDiameter, false);
         test::MachineRig machine;
         SilentNotifier notifier;
         auto project =
             std::make_unique<Project>(KindHpgl, settings, machine.ctx, machine.env, machine.jobValues, notifier);
         auto input = MakeDrawingInput(machine.ctx, settings);
         if (project->Load(path.string(), *input).status != LoadStatus::Ok) state.SkipWithError("grid not loaded");
-        Kreskowanie hatching(*project, settings, machine.env, machine.jobValues, notifier);
+        Kreskowanie hatching(*project, CutSettingsOf(settings), machine.env, machine.jobValues, notifier);
         const double before = HeapBytes();
         state.ResumeTiming();
         hatching.Run({0.2, angle, false, false});

@@ -35,7 +35,7 @@ void WriteJob(benchmark::State& state, bool toFile, bool together = true) {
     const auto path = std::filesystem::temp_directory_path() / "vellisk_bench_out.cnx";
     std::int64_t bytes = 0;
     auto write = [&](JobSink& sink) {
-        JobWriter w(sink, machine, settings);
+        JobWriter w(sink, machine, CutSettingsOf(settings));
         w.OpenOutput(KindHpgl, OutputStream);
         if (together) {
             const auto figures = project.FigurePointers();

@@ -120,7 +120,7 @@ void Load(benchmark::State& state, Drawing drawing, bool toolPaths) {
     const int kind = drawing == Drawing::Dxf ? KindDxf : KindHpgl;
     auto once = [&] {
         Settings settings;
-        if (!toolPaths) settings.SetFlag("doOutline", false);
+        if (!toolPaths) settings.SetFlag(setting::AllowForDiameter, false);
         test::MachineRig machine;
         SilentNotifier notifier;
         Project project(kind, settings, machine.ctx, machine.env, machine.jobValues, notifier);

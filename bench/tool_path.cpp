@@ -36,10 +36,10 @@ std::unique_ptr<tfigura> SplineFigure() {
 }
 
 void JobSettings(Settings& s) {
-    s.SetFlag("doOutline", true);
-    s.SetNumber("srednica", 3);
-    s.SetNumber("Glebokosc", 5);
-    s.SetNumber("skala", 100);
+    s.SetFlag(setting::AllowForDiameter, true);
+    s.SetNumber(setting::ToolDiameter, 3);
+    s.SetNumber(setting::MillingDepth, 5);
+    s.SetNumber(setting::Scale, 100);
 }
 
 void Prepare(benchmark::State& state, std::vector<std::unique_ptr<tfigura>> (*make)()) {
@@ -57,7 +57,7 @@ void Prepare(benchmark::State& state, std::vector<std::unique_ptr<tfigura>> (*ma
         for (auto& f : figs) view.push_back(f.get());
         ToolPathWindow window;
         state.ResumeTiming();
-        AddOutline(view, window, settings, machine, notifier);
+        AddOutline(view, window, CutSettingsOf(settings), machine, notifier);
         benchmark::DoNotOptimize(window.TotalCutLength);
         state.PauseTiming();
         // The paths are made again on demand: counted outside the time.
@@ -78,7 +78,7 @@ void Prepare(benchmark::State& state, std::vector<std::unique_ptr<tfigura>> (*ma
 void BM_Prepare20000Figures(benchmark::State& state) {
     Settings settings;
     JobSettings(settings);
-    settings.SetFlag("doOutline", false);
+    settings.SetFlag(setting::AllowForDiameter, false);
     test::MachineRig machine;
     SilentNotifier notifier;
     Project project(KindHpgl, settings, machine.ctx, machine.env, machine.jobValues, notifier);
@@ -87,7 +87,7 @@ void BM_Prepare20000Figures(benchmark::State& state) {
         state.SkipWithError("drawing not loaded whole");
         return;
     }
-    settings.SetFlag("doOutline", true);
+    settings.SetFlag(setting::AllowForDiameter, true);
     std::size_t points = 0;
     for (auto _ : state) {
         project.AddOutline();

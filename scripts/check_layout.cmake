@@ -6,8 +6,10 @@
 # folders below it), but a quoted include is looked up beside the including file first, so
 # "../app/job_control.h" would be found there. This check resolves every include of every file
 # under src/ as the compiler would (beside the file, then from src/) and fails on one that lands
-# in a higher layer, in a front-end folder (ui/) from the core, or outside src/. The build runs it
-# whenever a source changes (target layout_check); STAMP is the file it touches when all is well.
+# in a higher layer, in a front-end folder (ui/) from the core, or outside src/. It also fails on
+# settings read by name (SettingsByName) outside the settings files and the configuration
+# dialog's field table. The build runs it whenever a source changes (target layout_check); STAMP
+# is the file it touches when all is well.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SRC)
@@ -64,6 +66,24 @@ foreach(f IN LISTS files)
     endif()
   endforeach()
 endforeach()
+
+# Settings go by their file names only in the settings files and the configuration dialog's field
+# table; everything else reads and writes them through the typed keys of settings/setting_keys.h.
+set(by_name_allowed "^settings/(settings\\.h|settings_by_name\\.h|settings_files\\.cpp|ui/dlgkonfig\\.cpp)$")
+set(by_name "")
+foreach(f IN LISTS files)
+  if(f MATCHES "${by_name_allowed}")
+    continue()
+  endif()
+  file(STRINGS "${SRC}/${f}" hits REGEX "settings_by_name\\.h|SettingsByName")
+  if(hits)
+    string(APPEND by_name "  src/${f}\n")
+  endif()
+endforeach()
+if(by_name)
+  message(FATAL_ERROR "Settings read by their file names outside the settings files and the "
+          "configuration dialog's field table (use the typed keys of settings/setting_keys.h):\n${by_name}")
+endif()
 
 if(faults)
   message(FATAL_ERROR "Includes that break the layers "

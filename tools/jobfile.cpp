@@ -32,6 +32,7 @@
 #include "platform/notifier.h"
 #include "platform/whole_file.h"
 #include "settings/number_text.h"
+#include "settings/cut_settings.h"
 #include "settings/settings.h"
 #include "settings/settings_files.h"
 #include "tool_support.h"
@@ -101,7 +102,7 @@ int Write(int argc, char** argv) {
     if (r.status != LoadStatus::Ok) return 1;
     if (hatch && !tools::HatchProject(project, *hatch, settings, env, jobValues, notifier)) return 1;
     const int output = hpgl ? OutputHpgl : kind == KindGcode ? OutputGcodeStream : OutputStream;
-    JobFileWriter writer(ctx, jobValues, settings, output, input->GcodePower());
+    JobFileWriter writer(ctx, jobValues, CutSettingsOf(settings), output, input->GcodePower());
     project.Save(out.string(), 0, project.Count() - 1, writer);
     if (hpgl) {
         std::printf("%d figures, %ju bytes of HPGL\n", project.Count(),

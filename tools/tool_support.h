@@ -13,6 +13,7 @@
 #include "platform/notifier.h"
 #include "drawing_files/drawing_text.h"
 #include "settings/settings.h"
+#include "settings/settings_files.h"
 
 namespace vellisk::tools {
 
@@ -23,11 +24,7 @@ inline void SetFromText(Settings& settings, const std::string& text) {
     const std::string name = text.substr(0, eq);
     double v = 0;
     if (!ParseDrawingReal(text.substr(eq + 1), v)) throw CoreError::range("not a number: " + text);
-    switch (settings.KindOf(name)) {
-        case SettingKind::Flag: settings.SetFlag(name, v != 0); break;
-        case SettingKind::Choice: settings.SetChoice(name, static_cast<int>(v)); break;
-        case SettingKind::Number: settings.SetNumber(name, v); break;
-    }
+    SetFromNumber(settings, name, v);
 }
 
 // The program's messages, printed with the tool's name in front.
@@ -72,9 +69,10 @@ inline HatchOptions ParseHatch(const std::string& text) {
 // the hatching was refused (the notifier said why).
 inline bool HatchProject(Project& project, const HatchOptions& o, const Settings& settings,
                          const ProgramEnvironment& env, JobValues& job, Notifier& notifier) {
-    Kreskowanie hatching(project, settings, env, job, notifier);
+    const CutSettings cut = CutSettingsOf(settings);
+    Kreskowanie hatching(project, cut, env, job, notifier);
     if (!hatching.Run(o)) return false;
-    AfterHatching(project, settings, job);
+    AfterHatching(project, cut, job);
     std::cerr << "hatching: " << hatching.ScanLines() << " scan lines, " << hatching.LinesAdded() << " hatch lines\n";
     return true;
 }

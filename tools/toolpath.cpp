@@ -153,15 +153,15 @@ int main(int argc, char** argv) {
                 if (i + 1 >= argc) throw CoreError::range("--set needs NAME=VALUE");
                 tools::SetFromText(settings, argv[++i]);
             } else if (a == "--diameter")
-                settings.SetNumber("srednica", number(i));
+                settings.SetNumber(setting::ToolDiameter, number(i));
             else if (a == "--depth")
-                settings.SetNumber("Glebokosc", number(i));
+                settings.SetNumber(setting::MillingDepth, number(i));
             else if (a == "--pitch")
                 load.plungePitch = number(i);
             else if (a == "--polish")
-                settings.SetFlag("polerowanie", true);
+                settings.SetFlag(setting::Polishing, true);
             else if (a == "--no-outline")
-                settings.SetFlag("doOutline", false);
+                settings.SetFlag(setting::AllowForDiameter, false);
             else
                 throw CoreError::range("unknown option " + a);
         }

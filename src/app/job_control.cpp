@@ -16,6 +16,7 @@
 #include "platform/notifier.h"
 #include "platform/scoped_flag.h"
 #include "settings/config_dialog.h"
+#include "settings/cut_settings.h"
 #include "settings/settings.h"
 
 namespace vellisk {
@@ -95,26 +96,6 @@ void JobControl::Follow() {
     if (burn_->Paused()) session_.BurnPausedNow();
 }
 
-JobSettings JobSettingsOf(const Settings& settings) {
-    JobSettings s;
-    s.Scale = settings.Number(setting::Scale);
-    s.AllowForDiameter = settings.Flag(setting::AllowForDiameter);
-    s.ToolDiameter = settings.Number(setting::ToolDiameter);
-    s.Polish = settings.Flag(setting::Polishing);
-    s.PolishThickness = settings.Number(setting::PolishThickness);
-    s.WorkSpeed = settings.Number(setting::WorkSpeed);
-    s.Thickness = settings.Number(setting::MaterialThickness);
-    s.FlyingStart = settings.Flag(setting::FlyingStart);
-    s.PictureWidth = settings.Number(setting::PictureWidth);
-    s.PictureHeight = settings.Number(setting::PictureHeight);
-    s.BurnPitch = settings.Number(setting::BurnPitch);
-    s.PowerForBlack = settings.Number(setting::PowerForBlack);
-    s.PowerForWhite = settings.Number(setting::PowerForWhite);
-    s.BurnOneWay = settings.Flag(setting::BurnOneWay);
-    s.LaserIdlePower = settings.Number(setting::LaserIdlePower);
-    return s;
-}
-
 std::filesystem::path JobControl::JobFile() const { return env_.ProgramDir / "out.cnx"; }
 
 // The parallel-port transfer, shown modally; the job state says the link is taken meanwhile.
@@ -131,9 +112,9 @@ bool JobControl::StartStream(WrittenJob job) {
     return true;
 }
 
-std::string JobControl::TravelSpeedCommand() const {
-    const std::uint32_t timer = ctx_.SpeedToTimer(
-        RoundTo<std::int32_t>(settings_.Number(setting::TravelSpeed) * ctx_.PlotParams.Multiplier, "travel speed"));
+std::string JobControl::TravelSpeedCommand(double travelSpeed) const {
+    const std::uint32_t timer =
+        ctx_.SpeedToTimer(RoundTo<std::int32_t>(travelSpeed * ctx_.PlotParams.Multiplier, "travel speed"));
     // The newer controller takes 4-byte speeds; the older one 2 bytes (which must fit 16 bits).
     return Bytes({'V', 0}) +
            (ctx_.PlotParams.ArmController ? IntToBytes4(timer) : IntToBytes2(CheckedCast<std::int32_t>(timer)));
@@ -249,12 +230,12 @@ void JobControl::StartJob() {
     KeepStartZWithinAxis();
     const tplotparams& pp = ctx_.PlotParams;
     const int kind = drawing->Kind();
-    const JobSettings js = JobSettingsOf(settings_);
+    const CutSettings js = CutSettingsOf(settings_);
     const double scale = js.Scale;
     const double sx = scale * UnitsToMm(kind, drawing->Width()) / 100;
     const double sy = scale * UnitsToMm(kind, drawing->Height()) / 100;
     const double d = js.AllowForDiameter && kind != KindGcode ? js.ToolDiameter : 0.0;
-    const double p = js.Polish && kind != KindGcode ? js.PolishThickness : 0.0;
+    const double p = js.Polishing && kind != KindGcode ? js.PolishThickness : 0.0;
 
     if (kind == KindBitmap) {
         const double workSpeed = js.WorkSpeed;
@@ -265,7 +246,7 @@ void JobControl::StartJob() {
             panel_.EnableSpeedPower(false);
             // The machine's status and base point were read just above, with nothing sent or
             // shown since: the burn goes on from them.
-            BurnChecked(*drawing);
+            BurnChecked(*drawing, js);
         } else {
             notifier_.Message(env_.Text(TextId::RunUpBeyondWorkArea), MessageKind::Error, Buttons::Ok,
                               env_.Text(TextId::AccelerationDistance) + " " + ShortestNumber(run) + " [mm], V " +
@@ -277,17 +258,17 @@ void JobControl::StartJob() {
     // The drawing against the work area and the zero point read above, before the first command:
     // a refused START moves nothing.
     if (!WorkAreaChecks(sx, sy, d, p)) return;
-    if (!Sent(TravelSpeedCommand()) || !Sent(Bytes({'F', 0}))) return;
+    if (!Sent(TravelSpeedCommand(js.TravelSpeed)) || !Sent(Bytes({'F', 0}))) return;
     if (kind == KindGcode) job_.StartZ = drawing->GcodeMaxZ();
     if (pp.Laser) job_.StartZ = 0;
-    if (pp.ZReversed) job_.StartZ = -js.Thickness;
+    if (pp.ZReversed) job_.StartZ = -js.MaterialThickness;
     if (ctx_.ArmLink && !layer_.MoveToPoint(0, 0, job_.StartZ)) return;
     if (!SendWait("C")) return;
 
     BusyCursor cursor(notifier_);
     const int outputKind = kind == KindGcode ? 5 : 4;
-    if (kind != KindGcode && !job_.HatchingDone) drawing->AddOutline();
-    std::optional<WrittenJob> written = drawing->Save(JobFile(), 0, drawing->FigureCount() - 1, outputKind);
+    if (kind != KindGcode && !job_.HatchingDone) drawing->AddOutline(js);
+    std::optional<WrittenJob> written = drawing->Save(JobFile(), 0, drawing->FigureCount() - 1, outputKind, js);
     if (!written) return;
     jobForOtherModel_ = false;
     if (pp.Laser && js.FlyingStart && !FlyingStartChecks(d, *written)) return;
@@ -337,7 +318,7 @@ void JobControl::Powtrz1Click() {
         again.path = JobFile();
         if (!CheckWrittenJob(again, ctx_, env_, notifier_)) return;
         KeepStartZWithinAxis();
-        if (!Sent(TravelSpeedCommand())) return;
+        if (!Sent(TravelSpeedCommand(settings_.Number(setting::TravelSpeed)))) return;
         // The job streams again wherever the go-to ended, unless STOP ended it.
         if (layer_.MoveToPoint(0, 0, job_.StartZ).kind == MoveResult::Stopped) return;
         if (streamer_.Streaming()) streamer_.stop();
@@ -401,16 +382,17 @@ void JobControl::Selected(bool fromSelected) {
     if (!MachineAnswers(layer_, env_, notifier_)) return;
     KeepStartZWithinAxis();
     if (ctx_.ArmLink && streamer_.Streaming()) streamer_.stop();
-    const std::string speed = TravelSpeedCommand();
+    const CutSettings js = CutSettingsOf(settings_);
+    const std::string speed = TravelSpeedCommand(js.TravelSpeed);
     if (!Sent(speed) || !Sent(Bytes({'F', 0}))) return;
     session_.ForgetHeld();
     if (!SendWait("Q") || !SendWait("Q") || !SendWait("C")) return;
     if (!Sent(speed)) return;
     if (!fromSelected && !Sent(Bytes({'F', 0}))) return;
 
-    drawing->AddOutline();
+    drawing->AddOutline(js);
     std::optional<WrittenJob> written =
-        fromSelected ? drawing->SaveFromSelected(JobFile()) : drawing->SaveSelected(JobFile());
+        fromSelected ? drawing->SaveFromSelected(JobFile(), js) : drawing->SaveSelected(JobFile(), js);
     if (!written) return;
     jobForOtherModel_ = false;
     if (!CheckWrittenJob(*written, ctx_, env_, notifier_)) return;
@@ -440,20 +422,19 @@ void JobControl::Burn() {
     JobDrawing* drawing = host_.ActiveDrawing();
     const CommandDrawing uses(commandDrawing_, drawing);
     if (!drawing || drawing->Kind() != KindBitmap || !HasFigures(*drawing) || !LinkCheck()) return;
-    BurnChecked(*drawing);
+    BurnChecked(*drawing, CutSettingsOf(settings_));
 }
 
-void JobControl::BurnChecked(JobDrawing& drawing) {
+void JobControl::BurnChecked(JobDrawing& drawing, const CutSettings& js) {
     const tplotparams& pp = ctx_.PlotParams;
-    const JobSettings js = JobSettingsOf(settings_);
     const double width = js.PictureWidth;
     const double height = js.PictureHeight;
     drawing.SetSizeMm(width, height);
     const double scale = js.Scale;
     if (!WorkAreaChecks(scale * width / 100, scale * height / 100, 0, 0)) return;
 
-    if (!Sent(TravelSpeedCommand()) || !Sent(Bytes({'F', 0}))) return;
-    if (pp.Laser) job_.StartZ = -js.Thickness;
+    if (!Sent(TravelSpeedCommand(js.TravelSpeed)) || !Sent(Bytes({'F', 0}))) return;
+    if (pp.Laser) job_.StartZ = -js.MaterialThickness;
     if (ctx_.ArmLink && !layer_.MoveToPoint(0, 0, job_.StartZ)) return;
     if (!SendWait("C")) return;
 

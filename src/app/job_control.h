@@ -36,26 +36,7 @@ class Ttransmisja;
 class JobDrawing;
 class GuiDispatcher;
 class tBMPThread;
-
-// The settings START and the bitmap burn read, taken once when the command begins.
-struct JobSettings {
-    double Scale = 100.0;           // skala, percent
-    bool AllowForDiameter = false;  // doOutline
-    double ToolDiameter = 0.0;      // srednica, mm
-    bool Polish = false;            // polerowanie
-    double PolishThickness = 0.0;   // poler_grubosc, mm
-    double WorkSpeed = 0.0;         // WorkSpeed, mm/min
-    double Thickness = 0.0;         // grubosc, mm
-    bool FlyingStart = false;       // LotnyStart
-    double PictureWidth = 0.0;      // SzerokoscObrazu, mm
-    double PictureHeight = 0.0;     // WysokoscObrazu, mm
-    double BurnPitch = 0.0;         // BMPKrok, mm
-    double PowerForBlack = 0.0;     // MocDlaCzarnego, percent
-    double PowerForWhite = 0.0;     // MocDlaBialego, percent
-    bool BurnOneWay = false;        // Jednokierukowo
-    double LaserIdlePower = 0.0;    // SpoczynkowaMocLasera, percent
-};
-JobSettings JobSettingsOf(const Settings& settings);
+struct CutSettings;
 
 // What job control needs of the main frame.
 class JobHost {
@@ -140,13 +121,14 @@ private:
     bool LinkCheck();
     void StartJob();
     void Burn();
-    // The burn of a bitmap drawing whose link check (status, base point) has just been made.
-    void BurnChecked(JobDrawing& drawing);
+    // The burn of a bitmap drawing whose link check (status, base point) has just been made,
+    // with the settings the command read when it began.
+    void BurnChecked(JobDrawing& drawing, const CutSettings& settings);
     void Selected(bool fromSelected);
     void EndBurn();
     int RunTransfer();
 
-    std::string TravelSpeedCommand() const;
+    std::string TravelSpeedCommand(double travelSpeed) const;
     bool SendWait(const std::string& command);  // command, 10 ms, wait while busy (false: stopped)
     // Sends a command of a job command's sequence; false (after the link's message) when it did not
     // reach the machine.

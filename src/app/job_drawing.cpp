@@ -6,6 +6,7 @@
 #include "machine_link/job_values.h"
 #include "model/core_error.h"
 #include "platform/notifier.h"
+#include "settings/cut_settings.h"
 
 namespace vellisk {
 
@@ -16,18 +17,19 @@ double ProjectJobDrawing::GcodeMaxZ() const { return project_.GcodeMaxZ; }
 std::int32_t ProjectJobDrawing::FigureCount() const { return project_.Count(); }
 std::int32_t ProjectJobDrawing::SelectedFigure() const { return project_.SelectedFigure; }
 
-void ProjectJobDrawing::AddOutline() {
+void ProjectJobDrawing::AddOutline(const CutSettings& settings) {
     const std::int32_t selected = project_.SelectedFigure;
-    project_.AddOutline();
+    project_.AddOutline(settings);
     project_.SelectedFigure = selected;
 }
 
 // A write that fails (a file that cannot be made, a value the job file cannot hold) is told to
 // the operator; the job is then not started.
 template <typename Write>
-std::optional<WrittenJob> ProjectJobDrawing::Written(const std::filesystem::path& file, int outputKind, Write write) {
+std::optional<WrittenJob> ProjectJobDrawing::Written(const std::filesystem::path& file, int outputKind,
+                                                     const CutSettings& settings, Write write) {
     try {
-        JobFileWriter writer(ctx_, job_, settings_, outputKind, project_.GcodePower);
+        JobFileWriter writer(ctx_, job_, settings, outputKind, project_.GcodePower);
         if (!write(file.string(), writer)) return std::nullopt;
         WrittenJob written;
         written.path = file;
@@ -41,21 +43,23 @@ std::optional<WrittenJob> ProjectJobDrawing::Written(const std::filesystem::path
 }
 
 std::optional<WrittenJob> ProjectJobDrawing::Save(const std::filesystem::path& file, std::int32_t first,
-                                                  std::int32_t last, int outputKind) {
-    return Written(file, outputKind, [&](const std::string& name, JobFileWriter& writer) {
+                                                  std::int32_t last, int outputKind, const CutSettings& settings) {
+    return Written(file, outputKind, settings, [&](const std::string& name, JobFileWriter& writer) {
         project_.Save(name, first, last, writer);
         return true;
     });
 }
 
-std::optional<WrittenJob> ProjectJobDrawing::SaveSelected(const std::filesystem::path& file) {
-    return Written(file, 4, [&](const std::string& name, JobFileWriter& writer) {
+std::optional<WrittenJob> ProjectJobDrawing::SaveSelected(const std::filesystem::path& file,
+                                                          const CutSettings& settings) {
+    return Written(file, 4, settings, [&](const std::string& name, JobFileWriter& writer) {
         return project_.Save_selected(name, writer);
     });
 }
 
-std::optional<WrittenJob> ProjectJobDrawing::SaveFromSelected(const std::filesystem::path& file) {
-    return Written(file, 4, [&](const std::string& name, JobFileWriter& writer) {
+std::optional<WrittenJob> ProjectJobDrawing::SaveFromSelected(const std::filesystem::path& file,
+                                                              const CutSettings& settings) {
+    return Written(file, 4, settings, [&](const std::string& name, JobFileWriter& writer) {
         return project_.Save_from_selected(name, writer);
     });
 }

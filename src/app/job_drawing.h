@@ -15,6 +15,7 @@ class Project;
 class RasterProject;
 struct RasterPicture;
 class Settings;
+struct CutSettings;
 class MachineContext;
 struct JobValues;
 class Notifier;
@@ -28,18 +29,22 @@ public:
     virtual double GcodeMaxZ() const { return 0.0; }  // mm, highest Z of a G-code tool path
     virtual std::int32_t FigureCount() const { return 0; }
     virtual std::int32_t SelectedFigure() const { return -1; }
-    // Rebuilds the tool paths; the selected figure stays selected.
-    virtual void AddOutline() {}
+    // Rebuilds the tool paths with the job's settings; the selected figure stays selected.
+    virtual void AddOutline(const CutSettings&) {}
     // Writes figures first..last as the machine job (output kind 4: vector drawing, 5: G-code
-    // drawing) and gives back the job written (its file and extents, not yet read back); none,
-    // after the operator was told why, when the file was not written.
+    // drawing) with the job's settings and gives back the job written (its file and extents, not
+    // yet read back); none, after the operator was told why, when the file was not written.
     virtual std::optional<WrittenJob> Save(const std::filesystem::path&, std::int32_t /*first*/,
-                                           std::int32_t /*last*/, int /*outputKind*/) {
+                                           std::int32_t /*last*/, int /*outputKind*/, const CutSettings&) {
         return std::nullopt;
     }
     // The selected figure alone / the selected one and all after it, as a vector job.
-    virtual std::optional<WrittenJob> SaveSelected(const std::filesystem::path&) { return std::nullopt; }
-    virtual std::optional<WrittenJob> SaveFromSelected(const std::filesystem::path&) { return std::nullopt; }
+    virtual std::optional<WrittenJob> SaveSelected(const std::filesystem::path&, const CutSettings&) {
+        return std::nullopt;
+    }
+    virtual std::optional<WrittenJob> SaveFromSelected(const std::filesystem::path&, const CutSettings&) {
+        return std::nullopt;
+    }
     // The picture of a bitmap drawing (null for the others).
     virtual const RasterPicture* Picture() const { return nullptr; }
     // The burn takes the configured picture size as the drawing's size (mm).
@@ -59,15 +64,16 @@ public:
     double GcodeMaxZ() const override;
     std::int32_t FigureCount() const override;
     std::int32_t SelectedFigure() const override;
-    void AddOutline() override;
+    void AddOutline(const CutSettings& settings) override;
     std::optional<WrittenJob> Save(const std::filesystem::path& file, std::int32_t first, std::int32_t last,
-                                   int outputKind) override;
-    std::optional<WrittenJob> SaveSelected(const std::filesystem::path& file) override;
-    std::optional<WrittenJob> SaveFromSelected(const std::filesystem::path& file) override;
+                                   int outputKind, const CutSettings& settings) override;
+    std::optional<WrittenJob> SaveSelected(const std::filesystem::path& file, const CutSettings& settings) override;
+    std::optional<WrittenJob> SaveFromSelected(const std::filesystem::path& file, const CutSettings& settings) override;
 
 private:
     template <typename Write>
-    std::optional<WrittenJob> Written(const std::filesystem::path& file, int outputKind, Write write);
+    std::optional<WrittenJob> Written(const std::filesystem::path& file, int outputKind, const CutSettings& settings,
+                                      Write write);
 
     Project& project_;
     const Settings& settings_;

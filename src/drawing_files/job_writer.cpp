@@ -29,35 +29,8 @@ int ByteValue(double v) {
 
 }  // namespace
 
-JobWriterSettings JobWriterSettingsOf(const Settings& settings) {
-    JobWriterSettings w;
-    static_cast<CutHeights&>(w) = CutHeightsOf(settings);
-    w.TravelSpeed = settings.Number(setting::TravelSpeed);
-    w.WorkSpeed = settings.Number(setting::WorkSpeed);
-    w.PolishSpeed = settings.Number(setting::PolishSpeed);
-    w.WorkPower = settings.Number(setting::WorkPower);
-    w.PolishPower = settings.Number(setting::PolishPower);
-    w.LaserSoftStart = settings.Flag(setting::LaserSoftStart);
-    w.LaserIdlePower = settings.Number(setting::LaserIdlePower);
-    w.SpinUpTime = settings.Number(setting::SpinUpTime);
-    w.FlyingStart = settings.Flag(setting::FlyingStart);
-    w.LaserPulseTime = settings.Number(setting::LaserPulseTime);
-    w.AboveMaterial = settings.Number(setting::AboveMaterial);
-    w.Scale = settings.Number(setting::Scale);
-    w.Smoothing = settings.Flag(setting::Smoothing);
-    w.DrillFeed = settings.Number(setting::DrillFeed);
-    w.DrillRetract = settings.Number(setting::DrillRetract);
-    w.DrillPeck = settings.Number(setting::DrillPeck);
-    w.OilWhileCutting = settings.Flag(setting::OilWhileCutting);
-    w.OilWhileTravelling = settings.Flag(setting::OilWhileTravelling);
-    w.OilWhileDrilling = settings.Flag(setting::OilWhileDrilling);
-    w.OilBeforeDrilling = settings.Flag(setting::OilBeforeDrilling);
-    w.AllInOneFigure = settings.Flag(setting::AllInOneFigure);
-    return w;
-}
-
-JobWriter::JobWriter(JobSink& sink, const JobMachine& machine, const Settings& settings)
-    : sink_(sink), m_(machine), source_(settings) {
+JobWriter::JobWriter(JobSink& sink, const JobMachine& machine, const CutSettings& settings)
+    : sink_(sink), m_(machine), settings_(settings) {
     cmd_.reserve(64);
 }
 
@@ -213,8 +186,7 @@ void JobWriter::OpenOutput(int fileKind, int outputKind) {
         fileKind_ = fileKind;
         outputKind_ = outputKind;
         currentPen_ = 0;
-        settings_ = JobWriterSettingsOf(source_);
-        const JobWriterSettings& s = settings_;
+        const CutSettings& s = settings_;
         if (IsStream()) {
             std::string h;
             if (m_.ArmLink && !m_.ArmController) AppendSmoothing(h, 0);
@@ -257,9 +229,10 @@ void JobWriter::OpenOutput(int fileKind, int outputKind) {
     });
 }
 
-void JobWriter::WriteLayerSettings(double speed, double power, double rest) {
+void JobWriter::WriteLayerSettings(double speed, double power) {
     Writing([&] {
         if (!IsStream()) return;
+        const double rest = settings_.LaserSoftStart ? settings_.LaserIdlePower : 0.0;
         std::string c;
         std::uint32_t timer = m_.SpeedToTimer(RoundTo<std::int32_t>(speed * TravelFactor(), "layer speed"));
         c.push_back('v');
@@ -330,7 +303,6 @@ struct JobWriter::FigureCommands {
 JobWriter::JobWriter(JobSink& sink, const JobWriter& whole)
     : sink_(sink),
       m_(whole.m_),
-      source_(whole.source_),
       settings_(whole.settings_),
       fileKind_(whole.fileKind_),
       outputKind_(whole.outputKind_),

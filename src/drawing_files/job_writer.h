@@ -16,8 +16,7 @@
 #include "drawing_files/job_sink.h"
 #include "model/figure.h"
 #include "model/geometry_types.h"
-#include "settings/cut_heights.h"
-#include "settings/settings.h"
+#include "settings/cut_settings.h"
 
 namespace vellisk {
 
@@ -44,32 +43,6 @@ struct JobExtents {
     }
 };
 
-// The settings a job is written with, taken when an output opens (once per job); the heights and
-// passes are those the tool-path preparation reads.
-struct JobWriterSettings : CutHeights {
-    double TravelSpeed = 0.0;         // przespeed, mm/min
-    double WorkSpeed = 0.0;           // WorkSpeed, mm/min
-    double PolishSpeed = 0.0;         // Polerspeed, mm/min
-    double WorkPower = 0.0;           // work_power, percent
-    double PolishPower = 0.0;         // poler_power, percent
-    bool LaserSoftStart = false;      // LaserMiekkiStart
-    double LaserIdlePower = 0.0;      // SpoczynkowaMocLasera, percent
-    double SpinUpTime = 0.0;          // CzasRozruchu, s
-    bool FlyingStart = false;         // LotnyStart
-    double LaserPulseTime = 0.0;      // CzasImpulsu, ms
-    double AboveMaterial = 0.0;       // nadmat, mm
-    double Scale = 0.0;               // skala, percent
-    bool Smoothing = false;           // wygladzanie
-    double DrillFeed = 0.0;           // wiercenie_posuw, mm/min
-    double DrillRetract = 0.0;        // wiercenie_cofanie, mm/min
-    double DrillPeck = 0.0;           // Skok_wiercenia, mm
-    bool OilWhileCutting = false;     // PodczasCiecia
-    bool OilWhileTravelling = false;  // PodczasPrzestawczych
-    bool OilWhileDrilling = false;    // PodczasWiercenia
-    bool OilBeforeDrilling = false;   // PrzedWierceniem
-    bool AllInOneFigure = false;      // WszystkieWjednej, HPGL export: one pen for all
-};
-JobWriterSettings JobWriterSettingsOf(const Settings& settings);
 
 // Lends figure k of a run, with its 3-D path, for the call `use`; may run for several figures at
 // once.
@@ -77,14 +50,16 @@ using IndexLender = std::function<void(std::size_t k, const std::function<void(t
 
 class JobWriter {
 public:
-    // `machine` is read at every call, as it stands then; `settings` at OpenOutput.
-    JobWriter(JobSink& sink, const JobMachine& machine, const Settings& settings);
+    // `machine` is read at every call, as it stands then; `settings` are the job's, kept for
+    // every output the writer opens.
+    JobWriter(JobSink& sink, const JobMachine& machine, const CutSettings& settings);
 
     // Starts the output of a project of `fileKind` (drawing units) as `outputKind`; writes the
     // header of a machine job and resets the stream position and the extents for every kind.
     void OpenOutput(int fileKind, int outputKind);
-    // Speed and power of the next figures of a laser layer project.
-    void WriteLayerSettings(double speed, double power, double rest);
+    // Speed and power of the next figures of a laser layer project, and the laser's idle power
+    // when it starts softly.
+    void WriteLayerSettings(double speed, double power);
     // Writes one figure (its speed profile is built and freed here).
     void WriteFigure(tfigura& figure);
     // Writes `count` figures in order, each lent with its 3-D path by `lend` for its turn: the
@@ -162,8 +137,7 @@ private:
 
     JobSink& sink_;
     const JobMachine& m_;
-    const Settings& source_;
-    JobWriterSettings settings_;
+    const CutSettings settings_;
     int fileKind_ = KindHpgl;
     int outputKind_ = 0;
     std::int32_t currentPen_ = 0;

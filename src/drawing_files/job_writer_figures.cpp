@@ -29,7 +29,7 @@ std::string Padded(std::string text, char pad, std::size_t size = 16) {
 
 double JobWriter::SafeZ() const {
     if (m_.ZReversed) return m_.JobStartZ;
-    return settings_.Thickness + settings_.AboveTable + settings_.AboveMaterial;
+    return settings_.MaterialThickness + settings_.AboveTable + settings_.AboveMaterial;
 }
 
 double JobWriter::MachineX(const tfigura& f, double x) const {
@@ -42,12 +42,12 @@ double JobWriter::MachineZ(double z) const { return UnitsToMm(fileKind_, z); }
 
 void JobWriter::WriteStreamFigure(tfigura& f) {
     if (f.ToolPath3D.size() < 2) return;
-    const JobWriterSettings& s = settings_;
+    const CutSettings& s = settings_;
     const std::int32_t k = TravelFactor();
     BuildSpeedProfile(f, fileKind_, m_, s.Smoothing);
     const tpunkt& p0 = f.ToolPath3D[0];
     const double X0 = MachineX(f, p0.X), Y0 = MachineY(f, p0.Y);
-    const double grubosc = s.Thickness, ponadStol = s.AboveTable;
+    const double grubosc = s.MaterialThickness, ponadStol = s.AboveTable;
 
     Pause(10);
     Mode(0);
@@ -89,7 +89,7 @@ void JobWriter::WriteStreamFigure(tfigura& f) {
 }
 
 void JobWriter::WriteDrilling(const tfigura& f, double X0, double Y0, double& Xe, double& Ye) {
-    const JobWriterSettings& s = settings_;
+    const CutSettings& s = settings_;
     if (m_.Laser) {
         const std::int32_t pulse = RoundTo<std::int32_t>(s.LaserPulseTime, "laser pulse time");
         Pause(1);
@@ -106,7 +106,7 @@ void JobWriter::WriteDrilling(const tfigura& f, double X0, double Y0, double& Xe
     const tpunkt& p1 = f.ToolPath3D[1];
     const double X = MachineX(f, p1.X), Y = MachineY(f, p1.Y);
     const double zEnd = MachineZ(p1.Z);
-    double depth = m_.StepsZ == 0.0 ? 0.0 : m_.ZReversed ? m_.JobStartZ : s.Thickness + s.AboveTable;
+    double depth = m_.StepsZ == 0.0 ? 0.0 : m_.ZReversed ? m_.JobStartZ : s.MaterialThickness + s.AboveTable;
     const double peck = s.DrillPeck;
     const double feed = s.DrillFeed, retract = s.DrillRetract;
     // Holes within the machine take at most tens of thousands of pecks; a bottom far beyond
@@ -140,12 +140,12 @@ void JobWriter::WriteDrilling(const tfigura& f, double X0, double Y0, double& Xe
 }
 
 void JobWriter::WriteContour(tfigura& f, double X0, double Y0, double& Xe, double& Ye) {
-    const JobWriterSettings& s = settings_;
+    const CutSettings& s = settings_;
     const bool smoothing = s.Smoothing;
     const bool olderSmoothing = m_.ArmLink && smoothing && !m_.ArmController;
     Lubrication(s.OilWhileCutting);
-    if (m_.PlungePitch >= 100.0 && !s.Polish && !s.Multilayer && !m_.ZReversed) {
-        double depth = s.Thickness + s.AboveTable - s.Depth;
+    if (m_.PlungePitch >= 100.0 && !s.Polishing && !s.Multilayer() && !m_.ZReversed) {
+        double depth = s.MaterialThickness + s.AboveTable - s.MillingDepth;
         Pause(10);
         Speed(3, s.DrillFeed, true);
         Mode(3);
@@ -233,12 +233,12 @@ void JobWriter::WriteBezierPath(const tfigura& f, double& Xe, double& Ye) {
 }
 
 void JobWriter::WriteVertexPath(const tfigura& f, double rampLength, double& Xe, double& Ye) {
-    const JobWriterSettings& s = settings_;
+    const CutSettings& s = settings_;
     const std::int32_t k = TravelFactor();
     const bool flying = s.FlyingStart && m_.Laser;
     const bool softStart = s.LaserSoftStart;
-    const bool polishSwitch = s.Polish;
-    const double polishLevel = s.Thickness + s.AboveTable - s.Depth + s.PolishStart;
+    const bool polishSwitch = s.Polishing;
+    const double polishLevel = s.MaterialThickness + s.AboveTable - s.MillingDepth + s.PolishStart;
     const double reversedZ = m_.ZReversed ? RoundHalfEven(MmToUnits(fileKind_, m_.JobStartZ)) : 0.0;
     auto prepare = [&](const tpunkt& p) {
         tpunkt q{p.X - f.OriginX, p.Y - f.OriginY, p.Z};
@@ -340,7 +340,7 @@ void JobWriter::WriteVertexPath(const tfigura& f, double rampLength, double& Xe,
 
 void JobWriter::WriteGcodeFigure(tfigura& f) {
     if (f.ToolPath3D.empty()) return;
-    const JobWriterSettings& s = settings_;
+    const CutSettings& s = settings_;
     const std::int32_t k = TravelFactor();
     const bool olderSmoothing = m_.ArmLink && s.Smoothing && !m_.ArmController;
     BuildSpeedProfile(f, fileKind_, m_, s.Smoothing);

@@ -7,7 +7,7 @@
 
 #include "model/geometry.h"
 #include "model/numeric.h"
-#include "settings/settings.h"
+#include "settings/cut_settings.h"
 
 namespace vellisk {
 
@@ -250,16 +250,16 @@ void DobierzU(tfigura& figure, double maxChord) {
     }
 }
 
-void UtworzSpiraleBezier(tfigura& figure, const Settings& settings, const BezierMachine& machine, double depthMm) {
+void UtworzSpiraleBezier(tfigura& figure, const CutSettings& settings, const BezierMachine& machine, double depthMm) {
     figure.RampedBezierPath.clear();
-    const double top = settings.Number(setting::MaterialThickness) + settings.Number(setting::AboveTable);
+    const double top = settings.MaterialThickness + settings.AboveTable;
     double depth = top - depthMm;
-    const double pitch = settings.Number(setting::SpiralPitch);
+    const double pitch = settings.SpiralPitch;
     double h = pitch >= 100.0 ? depth : top;
     const bool reversedLaser = machine.Laser && machine.ZReversed;
     if (reversedLaser) {
         // The same height as the straight moves of this machine are sent at.
-        h = depth = RoundHalfEven(MmToUnits(machine.kind, -settings.Number(setting::MaterialThickness)));
+        h = depth = RoundHalfEven(MmToUnits(machine.kind, -settings.MaterialThickness));
     }
     figure.CutLength = figure.PolishLength = figure.ExtraLength = 0.0;
     const auto& segs = figure.BezierSegments;
@@ -290,12 +290,12 @@ void UtworzSpiraleBezier(tfigura& figure, const Settings& settings, const Bezier
     }
 }
 
-void PrzyblizBezier(std::span<tfigura* const> figures, const Settings& settings, const BezierMachine& machine,
+void PrzyblizBezier(std::span<tfigura* const> figures, const CutSettings& settings, const BezierMachine& machine,
                     const BezierHooks& hooks) {
     for (tfigura* f : figures) f->BezierSegments.clear();
     const double chord =
         machine.StepsX > 0.0 ? MmToUnits(machine.kind, 0.01 / machine.StepsX) : std::numeric_limits<double>::infinity();
-    const bool layered = settings.Choice(setting::ProjectType) == 1;
+    const bool layered = settings.Multilayer();
     for (tfigura* f : figures) {
         PrzyblizFigure(*f, machine.kind);
         Wygladz(*f);
@@ -305,7 +305,7 @@ void PrzyblizBezier(std::span<tfigura* const> figures, const Settings& settings,
         for (const BezierSegmentRecord& seg : f->BezierSegments) length += seg.Length;
         f->PathLength = length;
         const double depth =
-            layered && hooks.LayerDepth ? hooks.LayerDepth(f->Layer) : settings.Number(setting::MillingDepth);
+            layered && hooks.LayerDepth ? hooks.LayerDepth(f->Layer) : settings.MillingDepth;
         UtworzSpiraleBezier(*f, settings, machine, depth);
     }
 }

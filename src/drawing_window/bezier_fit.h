@@ -17,7 +17,7 @@
 
 namespace vellisk {
 
-class Settings;
+struct CutSettings;
 
 // The machine's values the smoothing reads, taken at the moment of the run.
 struct BezierMachine {
@@ -35,8 +35,8 @@ struct BezierHooks {
 };
 
 // The whole smoothing of every figure: segments, aligned tangents, parameter steps, lengths and
-// the ramped copy.
-void PrzyblizBezier(std::span<tfigura* const> figures, const Settings& settings, const BezierMachine& machine,
+// the ramped copy, with the settings of the preparation run it belongs to.
+void PrzyblizBezier(std::span<tfigura* const> figures, const CutSettings& settings, const BezierMachine& machine,
                     const BezierHooks& hooks = {});
 
 // Splits the figure's cutting path into runs and appends one segment per run to BezierSegments.
@@ -64,6 +64,6 @@ void DobierzU(tfigura& figure, double maxChord);
 
 // Builds RampedBezierPath of a closed figure with segments; zeroes the figure's cut, polish and
 // extra lengths. `depthMm` is the cutting depth setting (or the figure's layer depth).
-void UtworzSpiraleBezier(tfigura& figure, const Settings& settings, const BezierMachine& machine, double depthMm);
+void UtworzSpiraleBezier(tfigura& figure, const CutSettings& settings, const BezierMachine& machine, double depthMm);
 
 }  // namespace vellisk

@@ -51,7 +51,7 @@ struct Kreskowanie::Index {
     }
 };
 
-Kreskowanie::Kreskowanie(Project& project, const Settings& settings, const ProgramEnvironment& env, JobValues& job,
+Kreskowanie::Kreskowanie(Project& project, const CutSettings& settings, const ProgramEnvironment& env, JobValues& job,
                          Notifier& notifier)
     : project_(project), settings_(settings), env_(env), job_(job), notifier_(notifier) {}
 
@@ -71,7 +71,7 @@ bool Kreskowanie::Run(const HatchOptions& options) {
     // lines for hours: refused like a spacing of nothing.
     const int kind = project_.ProjectKind;
     const double reach = std::hypot(project_.ProjectWidth, project_.ProjectHeight) +
-                         4 * MmToUnits(kind, settings_.Number(setting::ToolDiameter));
+                         4 * MmToUnits(kind, settings_.ToolDiameter);
     if (!(reach / MmToUnits(kind, options.SpacingMm) <= kMaxHatchScanLines)) {
         notifier_.Message(env_.Text(TextId::HatchTooManyLines), MessageKind::Error, Buttons::Ok, "");
         return false;
@@ -88,9 +88,8 @@ bool Kreskowanie::Run(const HatchOptions& options) {
 void Kreskowanie::BuildIndex(double angle) {
     index_ = std::make_unique<Index>();
     Index& ix = *index_;
-    lineDepth_ = MmToUnits(project_.ProjectKind, settings_.Number(setting::MaterialThickness) +
-                                                     settings_.Number(setting::AboveTable) -
-                                                     settings_.Number(setting::MillingDepth));
+    lineDepth_ = MmToUnits(project_.ProjectKind,
+                           settings_.MaterialThickness + settings_.AboveTable - settings_.MillingDepth);
     ix.nx = -std::sin(angle);
     ix.ny = std::cos(angle);
     const std::int32_t n = project_.Count();
@@ -99,7 +98,7 @@ void Kreskowanie::BuildIndex(double angle) {
 
     // The figures to hatch: closed figures that are not hatch lines (wherever an earlier sort
     // put them), without the frame and the outermost figures when frames are left out.
-    const bool noFrame = settings_.Flag(setting::SkipFrame);
+    const bool noFrame = settings_.SkipFrame;
     std::vector<std::uint32_t> hatched;
     double lo = 0.0, hi = 0.0, extent = 0.0;
     for (std::int32_t i = 0; i < n; ++i) {
@@ -166,7 +165,7 @@ void Kreskowanie::Scan(double a, double b, double spacingMm, double angle) {
     const int kind = project_.ProjectKind;
     // Spacing and margin in the project's own drawing units.
     const double s = MmToUnits(kind, spacingMm);
-    const double f = MmToUnits(kind, settings_.Number(setting::ToolDiameter));
+    const double f = MmToUnits(kind, settings_.ToolDiameter);
     if (!(s > 0.0) || !std::isfinite(s)) return;
 
     angle = std::fmod(angle, 2.0 * kPi);
@@ -414,13 +413,13 @@ HatchLine Kreskowanie::MakeHatchLine(const HatchSegment& segment, std::int32_t i
     return line;
 }
 
-void AfterHatching(Project& project, const Settings& settings, const JobValues& job) {
-    if (job.PlungePitch < 100.0) project.AddOutline();
-    if (settings.Choice(setting::ProjectType) == 1 && project.Layers)
+void AfterHatching(Project& project, const CutSettings& settings, const JobValues& job) {
+    if (job.PlungePitch < 100.0) project.AddOutline(settings);
+    if (settings.Multilayer() && project.Layers)
         project.Layers->AddDefaultLayer(project.ProjectKind);
 }
 
-bool HatchWithChoices(Project& project, const Settings& settings, const ProgramEnvironment& env, JobValues& job,
+bool HatchWithChoices(Project& project, const CutSettings& settings, const ProgramEnvironment& env, JobValues& job,
                       Notifier& notifier, const HatchOptions& chosen) {
     Kreskowanie hatching(project, settings, env, job, notifier);
     if (!hatching.Run(chosen)) return false;

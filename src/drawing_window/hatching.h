@@ -13,6 +13,7 @@
 #include "model/figure.h"
 #include "model/geometry_types.h"
 #include "model/hatch_options.h"
+#include "settings/cut_settings.h"
 
 namespace vellisk {
 
@@ -48,7 +49,8 @@ bool ComparePoints(const HatchCrossing& a, const HatchCrossing& b);
 
 class Kreskowanie {
 public:
-    Kreskowanie(Project& project, const Settings& settings, const ProgramEnvironment& env, JobValues& job,
+    // `settings`: those of the hatching's road (the tool diameter, the depth, the frame rule).
+    Kreskowanie(Project& project, const CutSettings& settings, const ProgramEnvironment& env, JobValues& job,
                 Notifier& notifier);
     ~Kreskowanie();
     Kreskowanie(const Kreskowanie&) = delete;
@@ -93,7 +95,7 @@ private:
     HatchLine MakeHatchLine(const HatchSegment& segment, std::int32_t index) const;
 
     Project& project_;
-    const Settings& settings_;
+    const CutSettings settings_;
     const ProgramEnvironment& env_;
     JobValues& job_;
     Notifier& notifier_;
@@ -119,14 +121,14 @@ void optymalizuj(Project& project);
 std::int32_t najblizszy(const std::vector<std::unique_ptr<tfigura>>& figures, std::int32_t i);
 
 // What the main frame does after the hatching dialog's OK: the tool paths again (unless the
-// plunge is not ramped), and in a layer project the layer of the hatch lines. The window then
-// repaints.
-void AfterHatching(Project& project, const Settings& settings, const JobValues& job);
+// plunge is not ramped), and in a layer project the layer of the hatch lines, with the settings
+// the hatching was made with. The window then repaints.
+void AfterHatching(Project& project, const CutSettings& settings, const JobValues& job);
 
 // The hatching dialog's OK: hatches the project with the operator's choices and, when it went
 // through, keeps them as the job values' HatchChoices, which the dialog offers at its next showing.
 // False: refused with a message (the dialog stays open).
-bool HatchWithChoices(Project& project, const Settings& settings, const ProgramEnvironment& env, JobValues& job,
+bool HatchWithChoices(Project& project, const CutSettings& settings, const ProgramEnvironment& env, JobValues& job,
                       Notifier& notifier, const HatchOptions& chosen);
 
 }  // namespace vellisk

@@ -25,6 +25,7 @@ struct JobValues;
 struct ProgramEnvironment;
 class Notifier;
 struct ToolPathRecipe;
+struct CutSettings;
 
 // What loading needs of a drawing reader.
 class DrawingInput {
@@ -59,7 +60,8 @@ class FigureWriter {
 public:
     virtual ~FigureWriter() = default;
     virtual void OpenOutput(const std::string& path, int kind) = 0;
-    virtual void WriteLayerSettings(double speed, double power, double rest) = 0;
+    // Speed and power of a layer; the writer adds the rest of the job's settings.
+    virtual void WriteLayerSettings(double speed, double power) = 0;
     virtual void WriteFigure(tfigura& figure) = 0;
     // Writes `count` entries of the cutting order in order, entry k lent as a record with its 3-D
     // path by `lend` (which may run for several entries at once): the output of WriteFigure one
@@ -210,6 +212,9 @@ public:
     void AddOutline();
     // Direction, order and tool paths again after a change of settings or layers.
     void PrzeliczPoWaznejZmianie();
+    // The tool paths with the settings of a job that has read them already (AddOutline reads
+    // them itself).
+    void AddOutline(const CutSettings& settings);
     // The layer table, made from the figures when the project has none yet.
     tWarstwy& EnsureLayers();
     // Runs `use` on the entry at position i lent its 3-D path, as WithToolPath does.

@@ -45,7 +45,7 @@ std::unique_ptr<DrawingInput> MakeDrawingInput(MachineContext& ctx, const Settin
     return std::make_unique<FileDrawingInput>(ctx, settings);
 }
 
-JobFileWriter::JobFileWriter(MachineContext& ctx, JobValues& job, const Settings& settings, int outputKind,
+JobFileWriter::JobFileWriter(MachineContext& ctx, JobValues& job, const CutSettings& settings, int outputKind,
                              double gcodePower)
     : ctx_(ctx), job_(job), settings_(settings), outputKind_(outputKind), gcodePower_(gcodePower) {}
 
@@ -59,9 +59,9 @@ void JobFileWriter::OpenOutput(const std::string& path, int kind) {
     writer_->OpenOutput(kind, outputKind_);
 }
 
-void JobFileWriter::WriteLayerSettings(double speed, double power, double rest) {
+void JobFileWriter::WriteLayerSettings(double speed, double power) {
     if (!writer_) throw CoreError::io("job output is not open");
-    writer_->WriteLayerSettings(speed, power, rest);
+    writer_->WriteLayerSettings(speed, power);
 }
 
 void JobFileWriter::WriteFigure(tfigura& figure) {

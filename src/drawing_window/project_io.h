@@ -12,16 +12,17 @@
 namespace vellisk {
 
 // Writes a project's figures as the machine job "out.cnx" (output kinds 4 and 5) or as an HPGL
-// file (output kind 1), with the machine in force at the moment the output is opened. After a
-// machine job the stream's start height and extents are kept in the job's values.
+// file (output kind 1), with the settings of the job (read by the caller when the job's road
+// began) and the machine in force at the moment the output is opened. After a machine job the
+// stream's start height and extents are kept in the job's values.
 class JobFileWriter : public FigureWriter {
 public:
-    JobFileWriter(MachineContext& ctx, JobValues& job, const Settings& settings, int outputKind,
+    JobFileWriter(MachineContext& ctx, JobValues& job, const CutSettings& settings, int outputKind,
                   double gcodePower = 0.0);
     ~JobFileWriter() override;
 
     void OpenOutput(const std::string& path, int kind) override;
-    void WriteLayerSettings(double speed, double power, double rest) override;
+    void WriteLayerSettings(double speed, double power) override;
     void WriteFigure(tfigura& figure) override;
     void WriteEntries(std::size_t count, const EntryLender& lend) override;
     void CloseOutput() override;
@@ -32,7 +33,7 @@ public:
 private:
     MachineContext& ctx_;
     JobValues& job_;
-    const Settings& settings_;
+    const CutSettings settings_;
     int outputKind_;
     double gcodePower_;
     std::unique_ptr<JobSink> sink_;

@@ -121,7 +121,7 @@ const tfigura& Project::View(std::int32_t i, tfigura& room, bool withSegments) c
     const std::uint32_t e = CheckedEntry(*this, i);
     if (!(e & kLineEntry)) return *Figures[e];
     const HatchLine& line = Lines[e & ~kLineEntry];
-    FillLineRecord(line, room, line.Prepared && recipe_ && recipe_->settings.Polish);
+    FillLineRecord(line, room, line.Prepared && recipe_ && recipe_->settings.Polishing);
     if (withSegments && line.Smoothed) {
         // The segments were fitted to the line as it ran when it was smoothed.
         auto turn = [&room] {
@@ -144,7 +144,7 @@ void Project::Lend(std::int32_t i, const std::function<void(tfigura&)>& use) {
     }
     HatchLine& line = Lines[e & ~kLineEntry];
     thread_local tfigura room;
-    FillLineRecord(line, room, line.Prepared && recipe_ && recipe_->settings.Polish);
+    FillLineRecord(line, room, line.Prepared && recipe_ && recipe_->settings.Polishing);
     use(room);
     line.ToCut = room.ToCut;
     if (TurnedRound(line, room)) {
@@ -163,7 +163,7 @@ void Project::WithEntryPath(std::int32_t i, const std::function<void(tfigura&)>&
     }
     const HatchLine& line = Lines[e & ~kLineEntry];
     thread_local tfigura room;
-    FillLineRecord(line, room, line.Prepared && recipe_ && recipe_->settings.Polish);
+    FillLineRecord(line, room, line.Prepared && recipe_ && recipe_->settings.Polishing);
     WithToolPath(room, use);
 }
 

@@ -11,11 +11,14 @@
 #include "model/core_error.h"
 #include "model/program_environment.h"
 #include "platform/notifier.h"
+#include "settings/cut_settings.h"
 #include "settings/settings.h"
 
 namespace vellisk {
 
-void Project::AddOutline() {
+void Project::AddOutline() { AddOutline(CutSettingsOf(settings_)); }
+
+void Project::AddOutline(const CutSettings& settings) {
     ToolPathWindow window;
     window.BoundsMinX = Bounds.MinX;
     window.BoundsMinY = Bounds.MinY;
@@ -28,7 +31,7 @@ void Project::AddOutline() {
     ToolPathHooks hooks;
     hooks.LayerDepth = [this](std::int32_t layer) { return EnsureLayers().GetDepth(layer); };
     const auto figures = FigurePointers();
-    hooks.Smooth = [&] {
+    hooks.Smooth = [&](const CutSettings& run) {
         BezierMachine machine;
         machine.kind = static_cast<vellisk::ProjectKind>(ProjectKind);
         machine.StepsX = ctx_.PlotParams.StepsX;
@@ -36,7 +39,7 @@ void Project::AddOutline() {
         machine.ZReversed = ctx_.PlotParams.ZReversed != 0;
         BezierHooks bezier;
         bezier.LayerDepth = hooks.LayerDepth;
-        PrzyblizBezier(figures, settings_, machine, bezier);
+        PrzyblizBezier(figures, run, machine, bezier);
         // A hatch line's segments are fitted again from its two points where they are shown;
         // the smoothing leaves its lengths at 0 as it does a figure's.
         for (HatchLine& line : Lines) {
@@ -48,7 +51,7 @@ void Project::AddOutline() {
     tfigura room;  // a hatch line's record while its path is measured
     if (!Sequence.empty()) {
         hooks.Entries = Sequence.size();
-        const bool polish = settings_.Flag(setting::Polishing);
+        const bool polish = settings.Polishing;
         hooks.Entry = [this, &room, polish](std::size_t k, const std::function<void(tfigura&)>& use) {
             const std::uint32_t e = Sequence[k];
             if (!(e & kLineEntry)) {
@@ -64,7 +67,7 @@ void Project::AddOutline() {
             line.PathTurned = false;
         };
     }
-    vellisk::AddOutline(figures, window, settings_,
+    vellisk::AddOutline(figures, window, settings,
                         ToolPathMachineOf(ctx_, job_, static_cast<vellisk::ProjectKind>(ProjectKind)), notifier_,
                         hooks);
     if (!recipe_) recipe_ = std::make_unique<ToolPathRecipe>();
@@ -158,12 +161,11 @@ void Project::SaveRange(const std::string& name, std::int32_t first, std::int32_
     notifier_.Status(env_.Text(TextId::SavingFile) + name);
     BusyCursor busy(notifier_);
     writer.OpenOutput(name, ProjectKind);
-    const double rest = settings_.Flag(setting::LaserSoftStart) ? settings_.Number(setting::LaserIdlePower) : 0.0;
     const bool laser = ctx_.PlotParams.Laser != 0;
     const bool layered = Multilayer();
     auto layerSettings = [&](std::int32_t layer) {
         tWarstwy& layers = EnsureLayers();
-        writer.WriteLayerSettings(layers.GetSpeed(layer), layers.GetPower(layer), rest);
+        writer.WriteLayerSettings(layers.GetSpeed(layer), layers.GetPower(layer));
     };
     // The layer and cut flag of the entry at position i.
     auto layerOf = [this](std::int32_t i) { return IsLine(i) ? std::int32_t{Line(i).Layer} : Figure(i).Layer; };

@@ -113,13 +113,6 @@ std::int32_t NearestPathPoint(const tfigura& figure, std::int32_t polishIndex) {
     return found;
 }
 
-ToolPathSettings ToolPathSettingsOf(const Settings& settings) {
-    ToolPathSettings t;
-    static_cast<CutHeights&>(t) = CutHeightsOf(settings);
-    t.EngraveAtHeights = settings.Flag(setting::EngraveAtHeights);
-    return t;
-}
-
 namespace {
 
 // The lengths a 3-D path is measured by while it is built.
@@ -137,16 +130,16 @@ struct PathLengths {
 };
 
 // The 3-D path of one figure into `path` (cleared first), its lengths into `len`.
-void BuildInto(std::vector<tpunkt>& path, PathLengths& len, const tfigura& f, const ToolPathSettings& settings,
+void BuildInto(std::vector<tpunkt>& path, PathLengths& len, const tfigura& f, const CutSettings& settings,
                const ToolPathMachine& machine, double maxFigureZ, bool& engraveAtHeights, const ToolPathHooks& hooks) {
     const bool engrave = settings.EngraveAtHeights;
     engraveAtHeights = engrave;
     path.clear();
-    const bool polish = settings.Polish;
+    const bool polish = settings.Polishing;
     const double polerStart = settings.PolishStart;
-    double top = settings.Thickness + settings.AboveTable;
-    double depth = top - settings.Depth;
-    if (settings.Multilayer) {
+    double top = settings.MaterialThickness + settings.AboveTable;
+    double depth = top - settings.MillingDepth;
+    if (settings.Multilayer()) {
         depth = top - (hooks.LayerDepth ? hooks.LayerDepth(f.Layer) : 0.0);
     }
     const double engraveOffset = engrave ? MmToUnits(machine.kind, depth) - maxFigureZ : 0.0;
@@ -304,7 +297,7 @@ void OffsetEvery(std::span<tfigura* const> figures, std::int32_t& selected, cons
 
 }  // namespace
 
-void BuildToolPath3D(tfigura& f, const ToolPathSettings& settings, const ToolPathMachine& machine, double maxFigureZ,
+void BuildToolPath3D(tfigura& f, const CutSettings& settings, const ToolPathMachine& machine, double maxFigureZ,
                      bool& engraveAtHeights, const ToolPathHooks& hooks) {
     // Built in a buffer kept from figure to figure, then stored at its exact size.
     thread_local std::vector<tpunkt> path;
@@ -326,7 +319,7 @@ void MakeToolPath3D(std::vector<tpunkt>& path, const tfigura& f, const ToolPathR
     BuildInto(path, len, f, recipe.settings, recipe.machine, recipe.maxFigureZ, engrave, hooks);
 }
 
-void AddOutline(std::span<tfigura* const> figures, ToolPathWindow& window, const Settings& settings,
+void AddOutline(std::span<tfigura* const> figures, ToolPathWindow& window, const CutSettings& settings,
                 const ToolPathMachine& machine, Notifier& notifier, const ToolPathHooks& hooks) {
     if (machine.kind == KindGcode || machine.kind == KindBitmap) return;
     // The totals add up each figure's lengths in cutting order.
@@ -334,17 +327,17 @@ void AddOutline(std::span<tfigura* const> figures, ToolPathWindow& window, const
     {
         BusyCursor busy(notifier);
         notifier.Status("Preparing the tool path");
-        const double scale = settings.Number(setting::Scale) / 100.0;
+        const double scale = settings.Scale / 100.0;
         auto units = [&](double mm) {
             return RoundTo<std::int32_t>(MmToUnits(machine.kind, mm / scale), "tool radius");
         };
-        const bool outline = settings.Flag(setting::AllowForDiameter);
-        const bool polish = settings.Flag(setting::Polishing);
-        const double toolRadius = settings.Number(setting::ToolDiameter) / 2.0;
-        const double allowance = settings.Number(setting::PolishThickness);
+        const bool outline = settings.AllowForDiameter;
+        const bool polish = settings.Polishing;
+        const double toolRadius = settings.ToolDiameter / 2.0;
+        const double allowance = settings.PolishThickness;
         OffsetOptions polishOptions;
         polishOptions.radius = units(outline ? toolRadius + allowance : allowance);
-        polishOptions.negative = settings.Flag(setting::CutNegative);
+        polishOptions.negative = settings.CutNegative;
         OffsetOptions cutOptions = polishOptions;
         cutOptions.radius = units(toolRadius);
 
@@ -368,7 +361,7 @@ void AddOutline(std::span<tfigura* const> figures, ToolPathWindow& window, const
             }
         };
         ToolPathRecipe& recipe = window.Recipe;
-        recipe.settings = ToolPathSettingsOf(settings);
+        recipe.settings = settings;
         recipe.machine = machine;
         recipe.maxFigureZ = recipe.settings.EngraveAtHeights ? MaxFigureZ(figures) : 0.0;
         recipe.layerDepths.clear();
@@ -481,15 +474,14 @@ void AddOutline(std::span<tfigura* const> figures, ToolPathWindow& window, const
     }
 
     window.JobStartZ = machine.ZReversed
-                           ? -settings.Number(setting::MaterialThickness)
-                           : settings.Number(setting::AboveTable) + settings.Number(setting::MaterialThickness) +
-                                 settings.Number(setting::AboveMaterial);
+                           ? -settings.MaterialThickness
+                           : settings.AboveTable + settings.MaterialThickness + settings.AboveMaterial;
 
     window.TotalCutLength = UnitsToMm(machine.kind, RoundHalfEven(cut));
     window.TotalRapidLength = UnitsToMm(machine.kind, RoundHalfEven(rapid));
     window.TotalPolishLength = UnitsToMm(machine.kind, RoundHalfEven(polishLength));
 
-    if (machine.Firmware550 && settings.Flag(setting::Smoothing) && hooks.Smooth) hooks.Smooth();
+    if (machine.Firmware550 && settings.Smoothing && hooks.Smooth) hooks.Smooth(settings);
 }
 
 void PrzeliczPoWaznejZmianie(ProjectKind kind, const Settings& settings, const RepreparationSteps& steps) {

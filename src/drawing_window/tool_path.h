@@ -10,7 +10,7 @@
 
 #include "model/figure.h"
 #include "model/geometry_types.h"
-#include "settings/cut_heights.h"
+#include "settings/cut_settings.h"
 
 namespace vellisk {
 
@@ -32,18 +32,11 @@ struct ToolPathMachine {
 // moment of the call.
 ToolPathMachine ToolPathMachineOf(const MachineContext& ctx, const JobValues& job, ProjectKind kind);
 
-// The settings a preparation run reads, taken once per run: the heights and passes the job
-// writer reads too, and the engraving at the drawing's own heights.
-struct ToolPathSettings : CutHeights {
-    bool EngraveAtHeights = false;  // grawer3d
-};
-ToolPathSettings ToolPathSettingsOf(const Settings& settings);
-
 // What the 3-D paths of a preparation run were made from. A figure's 3-D path is not kept (it
 // is many times the job it becomes): the job writer has it made again, figure by figure, from
 // the figure's cutting path and this record, and gets the same points.
 struct ToolPathRecipe {
-    ToolPathSettings settings;
+    CutSettings settings;
     ToolPathMachine machine;
     double maxFigureZ = 0.0;
     // The depth of every layer the run asked for, as the layer table gave it then.
@@ -74,9 +67,9 @@ struct ToolPathHooks {
     std::function<double(std::int32_t layer)> LayerDepth;
     // Called once per figure while the paths are offset (keeps a front end responsive).
     std::function<void()> Yield;
-    // Bezier smoothing of the tool paths, run when the controller takes Bezier segments and
-    // smoothing is switched on.
-    std::function<void()> Smooth;
+    // Bezier smoothing of the tool paths with the run's settings, run when the controller takes
+    // Bezier segments and smoothing is switched on.
+    std::function<void(const CutSettings&)> Smooth;
     // The cutting order when it holds hatch lines besides the figures: its number of entries, and
     // entry k lent as a record for `use` (the figure's own, or a hatch line in a reused record
     // that it is kept from again after the call). Without it the cutting order is `figures`.
@@ -86,7 +79,7 @@ struct ToolPathHooks {
 
 // One figure's 3-D tool path from its CutPath/PolishPath. `maxFigureZ` is the largest contour
 // height of the drawing (engraving at heights), computed once per run by MaxFigureZ.
-void BuildToolPath3D(tfigura& figure, const ToolPathSettings& settings, const ToolPathMachine& machine,
+void BuildToolPath3D(tfigura& figure, const CutSettings& settings, const ToolPathMachine& machine,
                      double maxFigureZ, bool& engraveAtHeights, const ToolPathHooks& hooks = {});
 
 // The 3-D path of a figure whose path is made on demand (ToolPathOnDemand), into `path`, as
@@ -99,10 +92,11 @@ double MaxFigureZ(std::span<tfigura* const> figures);
 // The cutting-path vertex nearest to a polishing-path vertex (the first of equals).
 std::int32_t NearestPathPoint(const tfigura& figure, std::int32_t polishIndex);
 
-// Builds every path, the start height and the totals. The 3-D paths are measured and then let
-// go: each figure is marked ToolPathOnDemand and window.Recipe says how to make its path again. G-code and bitmap projects are left
-// untouched: their tool paths are the file's own moves.
-void AddOutline(std::span<tfigura* const> figures, ToolPathWindow& window, const Settings& settings,
+// Builds every path, the start height and the totals from the settings of the run, which it
+// reads nowhere else. The 3-D paths are measured and then let go: each figure is marked
+// ToolPathOnDemand and window.Recipe (which keeps `settings`) says how to make its path again.
+// G-code and bitmap projects are left untouched: their tool paths are the file's own moves.
+void AddOutline(std::span<tfigura* const> figures, ToolPathWindow& window, const CutSettings& settings,
                 const ToolPathMachine& machine, Notifier& notifier, const ToolPathHooks& hooks = {});
 
 // Repeats direction, order and tool paths after a change of layers or settings, without

@@ -20,12 +20,23 @@ namespace vellisk {
 
 namespace {
 
-const char* const kUnitLengthEdits[] = {"srednica", "grubosc",       "Glebokosc",   "skok",           "ponad_stol",
-                                        "nadmat",   "poler_grubosc", "Poler_start", "Skok_wiercenia", "GruboscPlytki"};
-const char* const kUnitSpeedEdits[] = {"WorkSpeed", "Polerspeed", "przespeed", "wiercenie_posuw", "wiercenie_cofanie"};
+const char* const kUnitLengthEdits[] = {setting::ToolDiameter.file,    setting::MaterialThickness.file,
+                                        setting::MillingDepth.file,    setting::SpiralPitch.file,
+                                        setting::AboveTable.file,      setting::AboveMaterial.file,
+                                        setting::PolishThickness.file, setting::PolishStart.file,
+                                        setting::DrillPeck.file,       setting::PlateThickness.file};
+const char* const kUnitSpeedEdits[] = {setting::WorkSpeed.file, setting::PolishSpeed.file, setting::TravelSpeed.file,
+                                       setting::DrillFeed.file, setting::DrillRetract.file};
 
 // The job start height of a program that has no state record yet (mm).
 constexpr double kDefaultJobStartZ = 20.0;
+
+// The component name of a setting's control, or of a sheet or group.
+template <SettingKind K>
+const char* NameOf(SettingKey<K> key) {
+    return key.file;
+}
+const char* NameOf(const char* control) { return control; }
 
 bool In(const std::string& name, std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
@@ -109,12 +120,14 @@ std::string ConfigDialog::UnitLabel(const std::string& name) const {
         if (name == n) return "[" + unit + "]";
     for (const char* n : kUnitSpeedEdits)
         if (name == n) return "[" + unit + "/min]";
-    if (name == "work_power" || name == "poler_power")
+    if (name == setting::WorkPower.file || name == setting::PolishPower.file)
         return ctx_.PlotParams.LinkKind == 1 && !ctx_.PlotParams.Laser ? "/min]" : "[%]";
-    if (name == "CzasRozruchu") return "[sek]";
-    if (name == "CzasImpulsu") return "miliSek";
-    if (In(name, {"SzerokoscObrazu", "WysokoscObrazu", "BMPKrok"})) return "[mm]";
-    if (In(name, {"SpoczynkowaMocLasera", "MocDlaBialego", "MocDlaCzarnego", "skala"})) return "[%]";
+    if (name == setting::SpinUpTime.file) return "[sek]";
+    if (name == setting::LaserPulseTime.file) return "miliSek";
+    if (In(name, {setting::PictureWidth.file, setting::PictureHeight.file, setting::BurnPitch.file})) return "[mm]";
+    if (In(name, {setting::LaserIdlePower.file, setting::PowerForWhite.file, setting::PowerForBlack.file,
+                  setting::Scale.file}))
+        return "[%]";
     return {};
 }
 
@@ -123,61 +136,57 @@ std::string ConfigDialog::UnitLabel(const std::string& name) const {
 bool ConfigDialog::KonfigParamPresent(std::string_view text) const { return ParamPresent(CommandLine, text); }
 
 std::map<std::string, ControlState> ConfigDialog::ControlStates() const {
+    // Every entry is made here, one for each setting and each sheet or group; the rules below
+    // only change entries that are there.
     std::map<std::string, ControlState> st;
     for (const auto& d : Settings::Definitions()) st[d.name];
+    for (const char* c : control::kAll) st[c];
+    const auto at = [&st](auto name) -> ControlState& { return st.at(NameOf(name)); };
     const tplotparams& p = ctx_.PlotParams;
     const bool laser = p.Laser != 0;
     const bool milling = !laser;
     const auto setEnabled = [&](std::initializer_list<const char*> names, bool on) {
-        for (const char* n : names) st[n].enabled = on;
+        for (const char* n : names) at(n).enabled = on;
     };
 
-    if (!p.ZReversed) st["grubosc"].enabled = milling;
-    setEnabled({"skok",
-                "ponad_stol",
-                "nadmat",
-                "CzasRozruchu",
-                "polerowanie",
-                "poler_grubosc",
-                "Polerspeed",
-                "Poler_start",
-                "poler_power",
-                "wiercenie",
-                "wiercenie_posuw",
-                "wiercenie_cofanie",
-                "Skok_wiercenia",
-                "ramkaplytki",
-                "GruboscPlytki",
-                "PolozeniePlytki",
-                "PodczasCiecia",
-                "PodczasPrzestawczych",
-                "PodczasWiercenia",
-                "PrzedWierceniem"},
+    if (!p.ZReversed) at(setting::MaterialThickness).enabled = milling;
+    setEnabled({setting::SpiralPitch.file,      setting::AboveTable.file,
+                setting::AboveMaterial.file,    setting::SpinUpTime.file,
+                setting::Polishing.file,        setting::PolishThickness.file,
+                setting::PolishSpeed.file,      setting::PolishStart.file,
+                setting::PolishPower.file,      control::DrillingSheet,
+                setting::DrillFeed.file,        setting::DrillRetract.file,
+                setting::DrillPeck.file,        control::PlateGroup,
+                setting::PlateThickness.file,   setting::PlatePosition.file,
+                setting::OilWhileCutting.file,  setting::OilWhileTravelling.file,
+                setting::OilWhileDrilling.file, setting::OilBeforeDrilling.file},
                milling);
-    st["wiercenie"].visible = milling;
-    st["Smarowanie"].visible = milling;
-    st["Smarowanie"].enabled = ctx_.ModelCode == "NKV" || ctx_.ModelCode == "NZV";
-    setEnabled(
-        {"LaserMiekkiStart", "SpoczynkowaMocLasera", "CzasImpulsu", "LotnyStart", "TabSheetBMP", "SzerokoscObrazu",
-         "WysokoscObrazu", "BMPKrok", "MocDlaBialego", "MocDlaCzarnego", "Proporcjonalnie", "Jednokierukowo"},
-        laser);
-    st["TabSheetBMP"].visible = laser;
-    st["Laser"].visible = laser;
-    st["Laser"].enabled = laser;
-    st["GroupBoxIP"].visible = KonfigParamPresent("Ethernet");
-    st["wygladzanie"].enabled = ctx_.Firmware550;
+    at(control::DrillingSheet).visible = milling;
+    at(control::LubricationSheet).visible = milling;
+    at(control::LubricationSheet).enabled = ctx_.ModelCode == "NKV" || ctx_.ModelCode == "NZV";
+    setEnabled({setting::LaserSoftStart.file, setting::LaserIdlePower.file, setting::LaserPulseTime.file,
+                setting::FlyingStart.file, control::BitmapSheet, setting::PictureWidth.file,
+                setting::PictureHeight.file, setting::BurnPitch.file, setting::PowerForWhite.file,
+                setting::PowerForBlack.file, setting::KeepProportions.file, setting::BurnOneWay.file},
+               laser);
+    at(control::BitmapSheet).visible = laser;
+    at(control::LaserGroup).visible = laser;
+    at(control::LaserGroup).enabled = laser;
+    at(control::IpGroup).visible = KonfigParamPresent("Ethernet");
+    at(setting::Smoothing).enabled = ctx_.Firmware550;
 
     // layer mode
     const bool singleLayer = settings_.Choice(setting::ProjectType) == 0;
     const bool notLaser = !laser;
-    st["Glebokosc"].enabled = singleLayer && notLaser;
-    st["Glebokosc"].hint = st["Glebokosc"].enabled ? std::string() : env_.Text(TextId::MultilayerDepthHint);
+    at(setting::MillingDepth).enabled = singleLayer && notLaser;
+    at(setting::MillingDepth).hint =
+        at(setting::MillingDepth).enabled ? std::string() : env_.Text(TextId::MultilayerDepthHint);
     const bool speedOn = singleLayer || notLaser;
-    st["WorkSpeed"].enabled = speedOn;
-    st["work_power"].enabled = speedOn;
+    at(setting::WorkSpeed).enabled = speedOn;
+    at(setting::WorkPower).enabled = speedOn;
     const std::string speedHint = speedOn ? std::string() : env_.Text(TextId::MultilayerSpeedHint);
-    st["WorkSpeed"].hint = speedHint;
-    st["work_power"].hint = speedHint;
+    at(setting::WorkSpeed).hint = speedHint;
+    at(setting::WorkPower).hint = speedHint;
     return st;
 }
 

@@ -22,9 +22,6 @@ struct JobValues;
 struct ProgramEnvironment;
 class Notifier;
 
-// Enabled, visible and hint of one control (keyed by component name: a setting's name, or a
-// sheet or group such as "wiercenie", "Smarowanie", "TabSheetBMP", "Laser", "ramkaplytki",
-// "GroupBoxIP"). A setting's label follows its edit.
 // The job start height against the machine's Z axis (the built-in 500 mm until the machine has
 // reported its own): within 0..Z, or from -Z on a machine that measures Z downward. A machine that
 // reports no Z axis takes any height.
@@ -32,6 +29,20 @@ bool StartZWithinAxis(const MachineContext& ctx, double z);
 // The default start height, brought inside the Z axis.
 double DefaultStartZ(const MachineContext& ctx);
 
+// The sheets and groups of the dialog that have a state of their own besides the settings (their
+// component names).
+namespace control {
+inline constexpr const char* DrillingSheet = "wiercenie";
+inline constexpr const char* LubricationSheet = "Smarowanie";
+inline constexpr const char* BitmapSheet = "TabSheetBMP";
+inline constexpr const char* LaserGroup = "Laser";
+inline constexpr const char* PlateGroup = "ramkaplytki";
+inline constexpr const char* IpGroup = "GroupBoxIP";
+inline constexpr const char* kAll[] = {DrillingSheet, LubricationSheet, BitmapSheet, LaserGroup, PlateGroup, IpGroup};
+}  // namespace control
+
+// Enabled, visible and hint of one control, keyed by component name: a setting's name (its key's
+// `file`), or a sheet or group of `control`. A setting's label follows its edit.
 struct ControlState {
     bool enabled = true;
     bool visible = true;

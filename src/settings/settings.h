@@ -1,10 +1,12 @@
 #pragma once
 // The one home of every job and machine setting, keyed by the configuration dialog's component
 // names (`WorkSpeed`, `doOutline`, ...), which are also the names the settings files use. The
-// program reads and writes them through the typed keys of setting_keys.h.
+// program reads and writes them through the typed keys of setting_keys.h; only the settings
+// files and the dialog's field table go by name (settings_by_name.h).
 // Lengths are held in millimetres and speeds in millimetres per minute, whatever unit is shown.
-// Every reader asks this object at the moment it needs a value, so a change made in the dialog
-// takes effect at the next read. Reads and writes are safe from any thread.
+// A job reads the settings it is made with once, when it begins (cut_settings.h); every other
+// reader asks this object at the moment it needs a value, so a change made in the dialog takes
+// effect at the next read. Reads and writes are safe from any thread.
 #include <atomic>
 #include <functional>
 #include <map>
@@ -68,33 +70,11 @@ public:
     double Minimum(NumberKey key) const { return Minimum(key.file); }
     double Maximum(NumberKey key) const { return Maximum(key.file); }
 
-    // Values by component name, only where the name comes from outside at run time: the
-    // settings file reader and writer (settings_files.h), the developer tools' name=value, the
-    // configuration dialog's field table and its edit fields, and the change listeners. Reading
-    // a name that is not a setting throws CoreError(Range).
-    double Number(std::string_view name) const;
-    int Choice(std::string_view name) const;
-    bool Flag(std::string_view name) const;       // true only when checked (not greyed)
-    int CheckState(std::string_view name) const;  // kUnchecked, kChecked or kGrayed
-
-    // Writes a value. Numbers and choices are limited to the setting's current range.
-    void SetNumber(std::string_view name, double value);
-    void SetChoice(std::string_view name, int index);
-    void SetFlag(std::string_view name, bool on);
-    void SetCheckState(std::string_view name, int state);
-    // Writes a number again to itself, so that it is limited to the range now in force.
-    void Reassign(std::string_view name);
-
     // Every value by name, and the way back to them (without limiting them again): the dialog
     // keeps one when it opens so that Cancel can restore the values typed since.
     using Values = std::map<std::string, double, std::less<>>;
     Values Snapshot() const;
     void Restore(const Values& values);
-
-    // The current range of a number (changed from the machine's parameters by the dialog).
-    void SetRange(std::string_view name, double minimum, double maximum);
-    double Minimum(std::string_view name) const;
-    double Maximum(std::string_view name) const;
 
     bool Has(std::string_view name) const;
     SettingKind KindOf(std::string_view name) const;
@@ -120,6 +100,27 @@ public:
     static const SettingDefinition* FindDefinition(std::string_view name);
 
 private:
+    // Values by component name: reached from outside only through SettingsByName
+    // (settings_by_name.h), by the settings files and the configuration dialog's field table.
+    friend class SettingsByName;
+    double Number(std::string_view name) const;
+    int Choice(std::string_view name) const;
+    bool Flag(std::string_view name) const;       // true only when checked (not greyed)
+    int CheckState(std::string_view name) const;  // kUnchecked, kChecked or kGrayed
+
+    // Writes a value. Numbers and choices are limited to the setting's current range.
+    void SetNumber(std::string_view name, double value);
+    void SetChoice(std::string_view name, int index);
+    void SetFlag(std::string_view name, bool on);
+    void SetCheckState(std::string_view name, int state);
+    // Writes a number again to itself, so that it is limited to the range now in force.
+    void Reassign(std::string_view name);
+
+    // The current range of a number (changed from the machine's parameters by the dialog).
+    void SetRange(std::string_view name, double minimum, double maximum);
+    double Minimum(std::string_view name) const;
+    double Maximum(std::string_view name) const;
+
     struct Entry {
         SettingKind kind;
         double value;

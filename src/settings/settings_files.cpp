@@ -10,6 +10,7 @@
 #include "platform/whole_file.h"
 #include "settings/number_text.h"
 #include "settings/settings.h"
+#include "settings/settings_by_name.h"
 
 namespace vellisk {
 
@@ -174,9 +175,9 @@ GlobalFileStatus ReadGlobalStateFile(const std::filesystem::path& programDir, Gl
 
 std::string SettingValueText(const Settings& s, const std::string& name, char sep) {
     switch (s.KindOf(name)) {
-        case SettingKind::Flag: return CheckText(s.CheckState(name));
-        case SettingKind::Choice: return std::to_string(s.Choice(name));
-        case SettingKind::Number: return FormatPlainNumber(s.Number(name), sep);
+        case SettingKind::Flag: return CheckText(SettingsByName::CheckState(s, name));
+        case SettingKind::Choice: return std::to_string(SettingsByName::Choice(s, name));
+        case SettingKind::Number: return FormatPlainNumber(SettingsByName::Number(s, name), sep);
     }
     return {};
 }
@@ -285,13 +286,13 @@ SettingsTextReport ApplySettingsText(Settings& s, std::string_view bytes, char s
                                   : value == "cbUnchecked" ? kUnchecked
                                                            : -1;
                 ok = ok && state >= 0;
-                if (ok) s.SetCheckState(name, state);
+                if (ok) SettingsByName::SetCheckState(s, name, state);
                 break;
             }
             case SettingKind::Choice: {
                 const auto index = ParseIntegerText(value);
                 ok = ok && index && *index >= def->minimum && *index <= def->maximum;
-                if (ok) s.SetChoice(name, static_cast<int>(*index));
+                if (ok) SettingsByName::SetChoice(s, name, static_cast<int>(*index));
                 break;
             }
             case SettingKind::Number: {
@@ -301,8 +302,8 @@ SettingsTextReport ApplySettingsText(Settings& s, std::string_view bytes, char s
                 const auto v = ParseNumberText(value, sep);
                 ok = ok && v && std::isfinite(*v) &&
                      (LimitToRange(*v, def->minimum, def->maximum) == *v ||
-                      LimitToRange(*v, s.Minimum(name), s.Maximum(name)) == *v);
-                if (ok) s.SetNumber(name, *v);
+                      LimitToRange(*v, SettingsByName::Minimum(s, name), SettingsByName::Maximum(s, name)) == *v);
+                if (ok) SettingsByName::SetNumber(s, name, *v);
                 break;
             }
         }
@@ -311,6 +312,14 @@ SettingsTextReport ApplySettingsText(Settings& s, std::string_view bytes, char s
     for (const auto& d : Settings::Definitions())
         if (!named.contains(d.name)) report.missing.push_back(d.name);
     return report;
+}
+
+void SetFromNumber(Settings& s, std::string_view name, double value) {
+    switch (s.KindOf(name)) {
+        case SettingKind::Flag: SettingsByName::SetFlag(s, name, value != 0); break;
+        case SettingKind::Choice: SettingsByName::SetChoice(s, name, static_cast<int>(value)); break;
+        case SettingKind::Number: SettingsByName::SetNumber(s, name, value); break;
+    }
 }
 
 // ---- the IP address file ----

@@ -114,6 +114,11 @@ std::string SettingsFileUtf8(std::string_view bytes, bool* utf16 = nullptr);
 // lines still apply; a skipped setting keeps the value it had.
 SettingsTextReport ApplySettingsText(Settings& s, std::string_view text, char decimalSeparator);
 
+// Sets one setting named in a developer tool's NAME=VALUE: a check box is checked for any value
+// but 0, a choice takes the item (cut to a whole number), a number is limited to its range.
+// CoreError(Range) for a name that is not a setting.
+void SetFromNumber(Settings& s, std::string_view name, double value);
+
 // ---- the IP address file ----
 
 // The four octets, each right-aligned in 3 characters, CR LF after each.

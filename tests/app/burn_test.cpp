@@ -81,11 +81,11 @@ struct BurnRig : test::MachineRig {
         layer->SetUsb(&usb);
         streamer = std::make_unique<TTransArm>(ctx, env, *layer, notifier);
         transfer = std::make_unique<Ttransmisja>(ctx, env, jobValues, *layer, notifier);
-        settings.SetNumber("SzerokoscObrazu", widthMm);
+        settings.SetNumber(setting::PictureWidth, widthMm);
         EXPECT_TRUE(raster.LoadBMP("picture.bmp", std::move(picture), settings, jobValues));
-        settings.SetNumber("BMPKrok", 0.25);
-        settings.SetNumber("MocDlaCzarnego", 100);
-        settings.SetNumber("MocDlaBialego", 0);
+        settings.SetNumber(setting::BurnPitch, 0.25);
+        settings.SetNumber(setting::PowerForBlack, 100);
+        settings.SetNumber(setting::PowerForWhite, 0);
         host.drawing = &drawing;
         host.usbPresent = true;
         jobs = std::make_unique<JobControl>(ctx, env, jobValues, settings, *layer, notifier, *streamer, *transfer,
@@ -127,7 +127,7 @@ struct BurnRig : test::MachineRig {
 
 TEST(BitmapBurn, TwoLinesOfASmallPictureByteForByte) {
     BurnRig b(SmallPicture());
-    b.settings.SetNumber("WysokoscObrazu", 0.5);  // 2 lines of 0.25 mm
+    b.settings.SetNumber(setting::PictureHeight, 0.5);  // 2 lines of 0.25 mm
     b.jobs->Start1Click();
     ASSERT_TRUE(b.WaitEnd());
     b.gui.RunPending();
@@ -141,7 +141,7 @@ TEST(BitmapBurn, TwoLinesOfASmallPictureByteForByte) {
     const std::vector<std::string> sent = test::Sent(b.model);
     const auto sbb = std::find(sent.begin(), sent.end(), "SBB");
     ASSERT_NE(sbb, sent.end());
-    const std::uint32_t work = b.ctx.SpeedToTimer(static_cast<std::int32_t>(b.settings.Number("WorkSpeed")));
+    const std::uint32_t work = b.ctx.SpeedToTimer(static_cast<std::int32_t>(b.settings.Number(setting::WorkSpeed)));
     EXPECT_EQ(*(sbb - 3), B({'V', 1}) + IntToBytes4(work));
     EXPECT_EQ(*(sbb - 2), B({'T', 3, 13}));
     EXPECT_EQ(*(sbb - 1), B({'F', 1}));
@@ -189,7 +189,7 @@ struct TrafficUsb : sim::FakeArmTransport {
 // them: every exchange up to the burn's start, in order.
 TEST(BitmapBurn, StartReadsTheMachineOnceThenBurns) {
     BurnRig b(SmallPicture());
-    b.settings.SetNumber("WysokoscObrazu", 0.5);
+    b.settings.SetNumber(setting::PictureHeight, 0.5);
     TrafficUsb usb(b.model, LinkKind::Usb);
     b.layer->SetUsb(&usb);
     b.jobs->Start1Click();
@@ -255,7 +255,7 @@ TEST(BitmapBurn, LinesPacketsAndAOnePixelHighPicture) {
 
 TEST(BitmapBurn, HoldPausesAfterTheLineAndContinueGoesOn) {
     BurnRig b(Grey(20, 20, 0));
-    b.settings.SetNumber("WysokoscObrazu", 2.0);  // 8 lines
+    b.settings.SetNumber(setting::PictureHeight, 2.0);  // 8 lines
     b.AtFirstRefresh([&] { b.jobs->Wstrzymaj1Click(); });
     b.jobs->Start1Click();
     ASSERT_TRUE(b.WaitPaused());
@@ -269,7 +269,7 @@ TEST(BitmapBurn, HoldPausesAfterTheLineAndContinueGoesOn) {
 
 TEST(BitmapBurn, ContinueResumesAPausedBurnToItsEnd) {
     BurnRig b(Grey(20, 20, 0));
-    b.settings.SetNumber("WysokoscObrazu", 2.0);
+    b.settings.SetNumber(setting::PictureHeight, 2.0);
     b.AtFirstRefresh([&] { b.jobs->Wstrzymaj1Click(); });
     b.jobs->Start1Click();
     ASSERT_TRUE(b.WaitPaused());
@@ -293,7 +293,7 @@ TEST(BitmapBurn, ContinueResumesAPausedBurnToItsEnd) {
 // between its lines.
 TEST(BitmapBurn, StartOfAVectorDrawingWhileTheBurnIsPausedStreamsNothing) {
     BurnRig b(Grey(20, 20, 0));
-    b.settings.SetNumber("WysokoscObrazu", 2.0);
+    b.settings.SetNumber(setting::PictureHeight, 2.0);
     Project project(1, b.settings, b.ctx, b.env, b.jobValues, b.notifier);
     auto input = MakeDrawingInput(b.ctx, b.settings);
     test::WriteGenerated(b.dir / "grid.plt", test::GeneratedGrid(4));
@@ -329,7 +329,7 @@ TEST(BitmapBurn, StartOfAVectorDrawingWhileTheBurnIsPausedStreamsNothing) {
 
 TEST(BitmapBurn, MachineStopKeyPausesAndClosingTheWindowEndsTheBurn) {
     BurnRig b(Grey(20, 20, 0));
-    b.settings.SetNumber("WysokoscObrazu", 2.0);
+    b.settings.SetNumber(setting::PictureHeight, 2.0);
     b.AtFirstRefresh([&] { b.model.pressKeysOnce = sim::kKeyStop; });
     b.jobs->Start1Click();
     ASSERT_TRUE(b.WaitPaused());
@@ -343,7 +343,7 @@ TEST(BitmapBurn, MachineStopKeyPausesAndClosingTheWindowEndsTheBurn) {
 
 TEST(BitmapBurn, ClosingTheWindowDuringARunningBurnEndsIt) {
     BurnRig b(Grey(20, 20, 0));
-    b.settings.SetNumber("WysokoscObrazu", 2.0);
+    b.settings.SetNumber(setting::PictureHeight, 2.0);
     tBMPThread* first = nullptr;
     bool closed = false;
     // The window closes while the burn thread waits for this very refresh.
@@ -369,7 +369,7 @@ TEST(BitmapBurn, ClosingTheWindowDuringARunningBurnEndsIt) {
 TEST(BitmapBurn, JobCommandsAndTheAboutBoxSendNothingDuringABurn) {
     auto burnLog = [](bool press) {
         BurnRig b(Grey(20, 20, 0));
-        b.settings.SetNumber("WysokoscObrazu", 1.0);  // 4 lines
+        b.settings.SetNumber(setting::PictureHeight, 1.0);  // 4 lines
         AboutMachineReader about(*b.layer, b.jobs.get());
         b.jobs->Start1Click();
         int presses = 0;
@@ -399,7 +399,7 @@ TEST(BitmapBurn, JobCommandsAndTheAboutBoxSendNothingDuringABurn) {
 
 TEST(BitmapBurn, TheControllerGoneMidBurnGivesOneMessageAndNothingMore) {
     BurnRig b(Grey(20, 20, 0));
-    b.settings.SetNumber("WysokoscObrazu", 2.0);
+    b.settings.SetNumber(setting::PictureHeight, 2.0);
     std::size_t logged = 0;
     b.AtFirstRefresh([&] {
         b.usb.present = false;  // unplugged after the first line
@@ -426,7 +426,7 @@ TEST(BitmapBurn, TheControllerGoneMidBurnGivesOneMessageAndNothingMore) {
 
 TEST(BitmapBurn, ALinkChangeEndsTheBurnWithoutACommandOnTheNewLink) {
     BurnRig b(Grey(20, 20, 0));
-    b.settings.SetNumber("WysokoscObrazu", 2.0);
+    b.settings.SetNumber(setting::PictureHeight, 2.0);
     sim::ControllerModel other;
     sim::FakeArmTransport eth(other, LinkKind::Ethernet);
     b.layer->SetEthernet(&eth);
@@ -444,7 +444,7 @@ TEST(BitmapBurn, ALinkChangeEndsTheBurnWithoutACommandOnTheNewLink) {
 // A controller that keeps reporting busy: closing the program ends the burn's wait at once.
 TEST(BitmapBurn, AControllerStuckAtBusyLetsTheProgramClose) {
     BurnRig b(Grey(20, 20, 0));
-    b.settings.SetNumber("WysokoscObrazu", 2.0);
+    b.settings.SetNumber(setting::PictureHeight, 2.0);
     b.AtFirstRefresh([&] { b.model.busyReadsPerMove = 1 << 30; });
     b.jobs->Start1Click();
     b.gui.PumpUntil([] { return false; }, 200);  // the burn waits for the machine by now
@@ -478,11 +478,11 @@ struct TcpBurnRig {
     TfEthernet eth{b.ctx, b.env, b.notifier};
 
     TcpBurnRig(RasterPicture picture, double widthMm, double heightMm) : b(std::move(picture), widthMm) {
-        b.settings.SetNumber("WysokoscObrazu", heightMm);
-        b.settings.SetNumber("BMPKrok", 0.1);
-        b.settings.SetNumber("MocDlaCzarnego", 0);  // power = grey
-        b.settings.SetNumber("MocDlaBialego", 100);
-        b.settings.SetFlag("Jednokierukowo", false);  // every other line leftwards
+        b.settings.SetNumber(setting::PictureHeight, heightMm);
+        b.settings.SetNumber(setting::BurnPitch, 0.1);
+        b.settings.SetNumber(setting::PowerForBlack, 0);  // power = grey
+        b.settings.SetNumber(setting::PowerForWhite, 100);
+        b.settings.SetFlag(setting::BurnOneWay, false);  // every other line leftwards
         b.ctx.PlotterIP = "127.0.0.1";
         eth.restart();
         eth.SetPorts(server.CommandPort(), server.IdentityPort());
@@ -557,9 +557,9 @@ TEST(BitmapProject, PictureSizeFollowsTheConfiguredWidth) {
     Settings settings;
     test::MachineRig machine;
     RasterProject p;
-    settings.SetNumber("SzerokoscObrazu", 30);
+    settings.SetNumber(setting::PictureWidth, 30);
     ASSERT_TRUE(p.LoadBMP("a.bmp", Grey(600, 300, 1), settings, machine.jobValues));
-    EXPECT_DOUBLE_EQ(settings.Number("WysokoscObrazu"), 15);
+    EXPECT_DOUBLE_EQ(settings.Number(setting::PictureHeight), 15);
     EXPECT_DOUBLE_EQ(p.ProjectWidth, 30);
     EXPECT_DOUBLE_EQ(p.ProjectHeight, 15);
     EXPECT_DOUBLE_EQ(machine.jobValues.BmpWidthPixels, 600);

@@ -74,7 +74,7 @@ TEST(JobControlParallelPort, StartSendsSpeedZeroPreambleThenTheJobByteExact) {
     EXPECT_EQ(j.r.model.job, JobCommands(job, j.r.ctx.CommandLengths)) << "the job, byte for byte";
 
     const std::uint32_t travel =
-        j.r.ctx.SpeedToTimer(static_cast<std::int32_t>(j.settings.Number("przespeed") * j.r.ctx.PlotParams.Multiplier));
+        j.r.ctx.SpeedToTimer(static_cast<std::int32_t>(j.settings.Number(setting::TravelSpeed) * j.r.ctx.PlotParams.Multiplier));
     const std::vector<std::string> sent = Sent(j.r.model);
     const std::vector<std::string> head(sent.begin(), sent.begin() + 5);
     EXPECT_EQ(head, (std::vector<std::string>{B({'V', 0, int(travel & 0xFF), int(travel >> 8)}), B({'F', 0}), "C", "Q",
@@ -106,9 +106,9 @@ TEST(JobControlParallelPort, RepeatRunsTheJobHeldInTheController) {
 
 TEST(JobControlParallelPort, WorkAreaChecksRefuseWithTheirTexts) {
     LptJobRig j;
-    j.settings.SetFlag("doOutline", true);
-    j.settings.SetNumber("srednica", 6);
-    j.settings.SetFlag("polerowanie", false);
+    j.settings.SetFlag(setting::AllowForDiameter, true);
+    j.settings.SetNumber(setting::ToolDiameter, 6);
+    j.settings.SetFlag(setting::Polishing, false);
     // Base point 2.9 mm: under half the tool's 6 mm.
     j.r.model.baseX = static_cast<std::int32_t>(290 * j.r.ctx.PlotParams.StepsX);
     const std::size_t from = j.r.model.log.size();
@@ -279,7 +279,7 @@ TEST(JobControlUsb, StartStreamsTheJobWithGAfterThe17thCommand) {
     EXPECT_EQ(Streamed(u.model, streamFrom), u.Job()) << "the job, byte for byte";
 
     const std::uint32_t travel =
-        u.ctx.SpeedToTimer(static_cast<std::int32_t>(u.settings.Number("przespeed") * u.ctx.PlotParams.Multiplier));
+        u.ctx.SpeedToTimer(static_cast<std::int32_t>(u.settings.Number(setting::TravelSpeed) * u.ctx.PlotParams.Multiplier));
     const std::vector<std::string> sent = Sent(u.model);
     EXPECT_EQ(sent[0], B({'V', 0}) + IntToBytes4(travel)) << "4-byte speed on the newer controller";
     EXPECT_EQ(sent[1], B({'F', 0}));
@@ -377,8 +377,8 @@ TEST(JobControlUsb, FlyingStartRefusesAJobThatRunsUpBehindTheZeroPoint) {
     u.ctx.PlotState.Model = "HYG64";  // a laser
     SelectMachineModel(u.ctx, u.env, u.notifier);
     u.ctx.ArmLink = true;
-    u.settings.SetFlag("LotnyStart", true);
-    u.settings.SetFlag("doOutline", false);
+    u.settings.SetFlag(setting::FlyingStart, true);
+    u.settings.SetFlag(setting::AllowForDiameter, false);
     u.model.baseX = 0;
     u.jobs->Start1Click();
     EXPECT_FALSE(u.streamer->Streaming());

@@ -65,7 +65,7 @@ TEST(JobEndToEndTest, DxfDrawingPreparedAndWritten) {
     prep.kind = KindDxf;
     ToolPathWindow window;
     SilentNotifier notifier;
-    AddOutline(order, window, settings, prep, notifier);
+    AddOutline(order, window, CutSettingsOf(settings), prep, notifier);
     for (auto* f : order) {
         MakeToolPath3D(f->ToolPath3D, *f, window.Recipe);
         ASSERT_GE(f->ToolPath3D.size(), 2u);
@@ -74,7 +74,7 @@ TEST(JobEndToEndTest, DxfDrawingPreparedAndWritten) {
     JobMachine machine = test::ParallelSet0();
     machine.JobStartZ = window.JobStartZ;
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindDxf, OutputStream);
     for (auto* f : order) w.WriteFigure(*f);
     w.CloseOutput();
@@ -103,7 +103,7 @@ TEST(JobEndToEndTest, EmptyJobOfTheStartUpMachine) {
     Settings settings;
     JobMachine machine = JobMachineOf(rig.ctx, rig.jobValues);
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);
     w.CloseOutput();
     EXPECT_EQ(sink.data.size(), 61u);

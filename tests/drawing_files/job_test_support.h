@@ -131,7 +131,7 @@ inline std::string WritePocketJob(JobMachine machine, const std::filesystem::pat
     machine.GcodePower = reader.GcodePower;
     {
         FileJobSink sink(out);
-        JobWriter w(sink, machine, settings);
+        JobWriter w(sink, machine, CutSettingsOf(settings));
         w.OpenOutput(KindGcode, OutputGcodeStream);
         for (auto& f : figures) w.WriteFigure(f);
         w.CloseOutput();

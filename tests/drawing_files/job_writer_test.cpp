@@ -36,7 +36,7 @@ TEST(JobWriterTest, EmptyDrawingOfSet0OnTheParallelPortIs61Bytes) {
     Settings settings;
     JobMachine machine = test::ParallelSet0();
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);
     w.CloseOutput();
     std::string expected = Bytes({'v', 0, 0x0B, 0x01, 'v', 1,   0x15, 0x02, 'v', 3,   0x35, 0x05,  // 267, 533, 1333
@@ -54,10 +54,10 @@ TEST(JobWriterTest, EmptyDrawingOfSet0OnTheParallelPortIs61Bytes) {
 TEST(JobWriterTest, StartUpDelayIsSplitIntoPausesOfAtMost255ms) {
     auto listing = [](double seconds) {
         Settings settings;
-        settings.SetNumber("CzasRozruchu", seconds);
+        settings.SetNumber(setting::SpinUpTime, seconds);
         JobMachine machine = test::ParallelSet0();
         MemoryJobSink sink;
-        JobWriter w(sink, machine, settings);
+        JobWriter w(sink, machine, CutSettingsOf(settings));
         w.OpenOutput(KindHpgl, OutputStream);
         auto lines = test::Lines(DecodeJob(sink.data, kOlderLengths));
         // Between "p 250", "r 1 1" and the closing "p 200".
@@ -70,12 +70,12 @@ TEST(JobWriterTest, StartUpDelayIsSplitIntoPausesOfAtMost255ms) {
 
 TEST(JobWriterTest, UsbHeaderPutsPowersBetweenPausesAndSmoothingOff) {
     Settings settings;
-    settings.SetNumber("CzasRozruchu", 0);
+    settings.SetNumber(setting::SpinUpTime, 0);
     JobMachine machine = test::ParallelSet0();
     machine.ArmLink = true;
     machine.SpindleScale = 1.1;  // 110 % of 100 % power
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);
     auto names = test::Names(DecodeJob(sink.data, kOlderLengths));
     EXPECT_EQ(names, "s v v v p t p t p r p r p");
@@ -88,18 +88,42 @@ TEST(JobWriterTest, PowerAbove100PercentIsHeldAt255) {
     JobMachine machine = test::ParallelSet0();
     machine.SpindleScale = 1.1;
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);
     auto cmds = DecodeJob(sink.data, kOlderLengths);
     EXPECT_EQ(cmds[3].Text(), "t 1 255");
     EXPECT_EQ(cmds[4].Text(), "t 3 255");
 }
 
+// A layer's speed and power, and with a soft laser start the idle power the job was started with.
+TEST(JobWriterTest, LayerSettingsAddTheIdlePowerOfASoftStart) {
+    for (const bool soft : {false, true}) {
+        Settings settings;
+        settings.SetFlag(setting::LaserSoftStart, soft);
+        settings.SetNumber(setting::LaserIdlePower, 7);
+        const CutSettings job = CutSettingsOf(settings);
+        settings.SetNumber(setting::LaserIdlePower, 50);  // changed after the job began: not used
+        JobMachine machine = test::ArmLaser();
+        MemoryJobSink sink;
+        JobWriter w(sink, machine, job);
+        w.OpenOutput(KindHpgl, OutputStream);
+        const std::size_t header = DecodeJob(sink.data, kArmLengths).size();
+        w.WriteLayerSettings(300, 60);
+        const auto cmds = DecodeJob(sink.data, kArmLengths);
+        ASSERT_EQ(cmds.size(), header + (soft ? 3 : 2)) << soft;
+        EXPECT_EQ(cmds[header].Text().substr(0, 3), "v 1");
+        EXPECT_EQ(cmds[header + 1].Text(), "t 1 153");
+        if (soft) {
+            EXPECT_EQ(cmds[header + 2].Text(), "t 3 18");  // 7 % of 255
+        }
+    }
+}
+
 TEST(JobWriterTest, MoveEncoding) {
     Settings settings;
     JobMachine machine = UnitSteps();
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     EXPECT_EQ(w.EncodeMoveTo(1, 0xFFFF, 3, 4, 0), Bytes({'a', 0x04, 6, 0, 0, 3, 0, 0, 4, 0, 0, 0, 0, 0}));
     EXPECT_EQ(w.StreamPosition().X, 3);
     EXPECT_EQ(w.StreamPosition().Y, 4);
@@ -122,7 +146,7 @@ TEST(JobWriterTest, MovesBeyondTheControllerFieldsAreRangeErrors) {
     Settings settings;
     JobMachine machine = UnitSteps();
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     EXPECT_THROW(w.EncodeMoveTo(1, 0xFFFF, 16777216, 0, 0), CoreError);
     EXPECT_EQ(w.StreamPosition().X, 0);  // nothing moved
     EXPECT_THROW(w.EncodeMoveTo(1, 0xFFFF, 3e9, 0, 0), CoreError);
@@ -136,7 +160,7 @@ TEST(JobWriterTest, SixteenBitSpeedAbove65535StopsTheSave) {
     JobMachine machine = test::ParallelSet0();
     machine.SpeedToTimer = [](std::int32_t) -> std::uint32_t { return 70000; };
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     try {
         w.OpenOutput(KindHpgl, OutputStream);
         FAIL() << "no error";
@@ -146,7 +170,7 @@ TEST(JobWriterTest, SixteenBitSpeedAbove65535StopsTheSave) {
     EXPECT_FALSE(sink.committed);
     machine.ArmController = true;  // 32-bit speeds take it
     MemoryJobSink sink2;
-    JobWriter w2(sink2, machine, settings);
+    JobWriter w2(sink2, machine, CutSettingsOf(settings));
     EXPECT_NO_THROW(w2.OpenOutput(KindHpgl, OutputStream));
 }
 
@@ -154,12 +178,12 @@ TEST(JobWriterTest, OtherOutputKindsGiveAnEmptyFile) {
     Settings settings;
     JobMachine machine = test::ParallelSet0();
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, 2);
     tfigura f;
     f.ToolPath3D = {{0, 0, 0}, {400, 0, 0}};
     w.WriteFigure(f);
-    w.WriteLayerSettings(100, 50, 5);
+    w.WriteLayerSettings(100, 50);
     w.CloseOutput();
     EXPECT_TRUE(sink.data.empty());
     EXPECT_TRUE(sink.committed);
@@ -194,7 +218,7 @@ TEST(JobWriterTest, OlderControllerSendsSpeedIndexOnlyOnChangesAbove10Percent) {
     Settings settings;
     JobMachine machine = StepRamp(test::ParallelSet0());
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);
     sink.data.clear();
     tfigura f = Line({{0, 0, 0}, {4000, 0, 0}, {4040, 0, 0}, {4080, 0, 0}, {4120, 0, 0}});
@@ -215,7 +239,7 @@ std::vector<std::string> VertexCommandsOfLine(std::vector<tpunkt> points) {
     Settings settings;
     JobMachine machine = StepRamp(test::ParallelSet0());
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);
     sink.data.clear();
     tfigura f = Line(std::move(points));
@@ -243,13 +267,13 @@ TEST(JobWriterTest, SecondStopAddsOnlyAPause) {
 
 TEST(JobWriterTest, PeckDrillingGoesDownInStepsAndRetractsHalfAMillimetre) {
     Settings settings;
-    settings.SetNumber("grubosc", 10);
-    settings.SetNumber("ponad_stol", 0);
-    settings.SetNumber("Skok_wiercenia", 2);
+    settings.SetNumber(setting::MaterialThickness, 10);
+    settings.SetNumber(setting::AboveTable, 0);
+    settings.SetNumber(setting::DrillPeck, 2);
     JobMachine machine = UnitSteps();
     machine.StepsZ = 0.1;  // 10 steps per mm
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindDxf, OutputStream);
     const auto start = w.StreamPosition();
     tfigura f = Line({{1000, 1000, 1000}, {1000, 1000, 400}});  // DXF units: hole bottom 4 mm
@@ -266,11 +290,11 @@ TEST(JobWriterTest, PeckDrillingGoesDownInStepsAndRetractsHalfAMillimetre) {
 
 TEST(JobWriterTest, HoleFarBelowAnyMachineIsAnErrorNotEndlessPecks) {
     Settings settings;
-    settings.SetNumber("Skok_wiercenia", 0.01);
+    settings.SetNumber(setting::DrillPeck, 0.01);
     JobMachine machine = UnitSteps();
     machine.StepsZ = 0.0;  // no Z axis: no move ever grows too long to stop the pecks
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindDxf, OutputStream);
     tfigura f = Line({{1000, 1000, 1000}, {1000, 1000, -1e12}});
     f.PointFigure = true;
@@ -303,9 +327,9 @@ TEST(JobWriterTest, FiguresWrittenTogetherGiveTheJobOfOneAfterTheOther) {
         std::unique_ptr<JobWriter> w;
         std::string error;
         Job(std::vector<tfigura> fs, bool together) {
-            settings.SetNumber("Skok_wiercenia", 0.7);
+            settings.SetNumber(setting::DrillPeck, 0.7);
             machine.ArmLink = machine.ArmController = true;
-            w = std::make_unique<JobWriter>(sink, machine, settings);
+            w = std::make_unique<JobWriter>(sink, machine, CutSettingsOf(settings));
             w->OpenOutput(KindDxf, OutputStream);
             std::vector<tfigura*> list;
             for (auto& f : fs) list.push_back(&f);
@@ -342,7 +366,7 @@ TEST(JobWriterTest, GcodeFigureWithOnePoint) {
     Settings settings;
     JobMachine machine = test::ParallelSet0();
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindGcode, OutputGcodeStream);
     sink.data.clear();
     tfigura f = Line({{0, 0, 2000}});  // already there: the job starts at JobStartZ 20 mm
@@ -356,9 +380,9 @@ TEST(JobWriterTest, GcodeFigureSendsEverySpeedIndexAndItsFeed) {
     Settings settings;
     JobMachine machine = StepRamp(test::ParallelSet0());
     machine.ArmLink = true;
-    settings.SetFlag("wygladzanie", true);
+    settings.SetFlag(setting::Smoothing, true);
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindGcode, OutputGcodeStream);
     sink.data.clear();
     // G-code units (0.01 mm): 0, 100, 101, 102, 103 mm, straight.
@@ -376,10 +400,10 @@ TEST(JobWriterTest, GcodeFigureSendsEverySpeedIndexAndItsFeed) {
 
 TEST(JobWriterTest, FlyingLaserStartOrder) {
     Settings settings;
-    settings.SetFlag("LotnyStart", true);
+    settings.SetFlag(setting::FlyingStart, true);
     JobMachine machine = test::ArmLaser();
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);
     sink.data.clear();
     tfigura f = Line({{0, 0, 0}, {400, 0, 0}, {800, 400, 0}});
@@ -397,10 +421,10 @@ TEST(JobWriterTest, FlyingLaserStartOrder) {
 
 TEST(JobWriterTest, LaserPulseDrilling) {
     Settings settings;
-    settings.SetNumber("CzasImpulsu", 250);
+    settings.SetNumber(setting::LaserPulseTime, 250);
     JobMachine machine = test::ArmLaser();
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);
     sink.data.clear();
     tfigura f = Line({{400, 400, 0}, {400, 400, 0}});
@@ -418,7 +442,7 @@ TEST(JobWriterTest, LaserPulseDrilling) {
 
 TEST(JobWriterTest, BezierPathOnlyOnTheNewerController) {
     Settings settings;
-    settings.SetFlag("wygladzanie", true);
+    settings.SetFlag(setting::Smoothing, true);
     JobMachine machine = test::ArmLaser();
     machine.Firmware550 = true;
     tfigura f = Line({{0, 0, 0}, {400, 0, 0}, {400, 400, 0}});
@@ -431,7 +455,7 @@ TEST(JobWriterTest, BezierPathOnlyOnTheNewerController) {
     f.RampedBezierPath = {seg};
     {
         MemoryJobSink sink;
-        JobWriter w(sink, machine, settings);
+        JobWriter w(sink, machine, CutSettingsOf(settings));
         w.OpenOutput(KindHpgl, OutputStream);
         sink.data.clear();
         w.WriteFigure(f);
@@ -455,7 +479,7 @@ TEST(JobWriterTest, BezierPathOnlyOnTheNewerController) {
     machine.ModelCode = "NKT";
     {
         MemoryJobSink sink;
-        JobWriter w(sink, machine, settings);
+        JobWriter w(sink, machine, CutSettingsOf(settings));
         w.OpenOutput(KindHpgl, OutputStream);
         w.WriteFigure(f);
         w.CloseOutput();
@@ -466,7 +490,7 @@ TEST(JobWriterTest, BezierPathOnlyOnTheNewerController) {
 
 TEST(JobWriterTest, BezierSegmentsWidenTheExtentsByTheirControlPoints) {
     Settings settings;
-    settings.SetFlag("wygladzanie", true);
+    settings.SetFlag(setting::Smoothing, true);
     JobMachine machine = test::ArmLaser();
     machine.Firmware550 = true;
     tfigura f = Line({{0, 0, 0}, {400, 0, 0}});
@@ -477,7 +501,7 @@ TEST(JobWriterTest, BezierSegmentsWidenTheExtentsByTheirControlPoints) {
     seg.ParameterStep = 0.0125f;
     f.RampedBezierPath = {seg};
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);
     w.WriteFigure(f);
     w.CloseOutput();
@@ -490,7 +514,7 @@ TEST(JobWriterTest, HpglExport) {
     Settings settings;
     JobMachine machine = test::ParallelSet0();
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputHpgl);
     tfigura f;
     f.Layer = 2;
@@ -509,7 +533,7 @@ TEST(JobFileTest, FileAppearsOnlyWhenTheJobIsComplete) {
     JobMachine machine = test::ParallelSet0();
     {
         FileJobSink sink(target);
-        JobWriter w(sink, machine, settings);
+        JobWriter w(sink, machine, CutSettingsOf(settings));
         w.OpenOutput(KindHpgl, OutputStream);
         // the old job stays whole until the new one replaces it (a power cut meanwhile leaves
         // one or the other, never a short file)
@@ -520,7 +544,7 @@ TEST(JobFileTest, FileAppearsOnlyWhenTheJobIsComplete) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out.cnx.part"));
     {
         FileJobSink sink(target);
-        JobWriter w(sink, machine, settings);
+        JobWriter w(sink, machine, CutSettingsOf(settings));
         w.OpenOutput(KindHpgl, OutputStream);
         // the save stops here (an error in a figure): the sink goes without a commit
     }
@@ -601,7 +625,7 @@ namespace {
 
 std::vector<std::string> FigureLines(JobMachine& machine, Settings& settings, tfigura f, int kind = KindHpgl) {
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(kind, OutputStream);
     sink.data.clear();
     w.WriteFigure(f);
@@ -622,16 +646,16 @@ TEST(JobWriterFigureTest, StraightPlungeOnlyWithoutRampPolishingOrEngraving) {
     machine.PlungePitch = 2;
     EXPECT_EQ(Count(FigureLines(machine, settings, f), "v 3 500"), 1);
     machine.PlungePitch = 100;
-    settings.SetChoice("ProjektType", 1);
+    settings.SetChoice(setting::ProjectType, 1);
     EXPECT_EQ(Count(FigureLines(machine, settings, f), "v 3 500"), 1);
-    settings.SetChoice("ProjektType", 0);
-    settings.SetFlag("polerowanie", true);
+    settings.SetChoice(setting::ProjectType, 0);
+    settings.SetFlag(setting::Polishing, true);
     EXPECT_EQ(Count(FigureLines(machine, settings, f), "v 3 500"), 1);
 }
 
 TEST(JobWriterFigureTest, PolishingSpeedSwitchesOnceBelowItsLevel) {
     Settings settings;
-    settings.SetFlag("polerowanie", true);
+    settings.SetFlag(setting::Polishing, true);
     // Surface 10.5 mm, depth 1.5 mm: polishing from 9.5 mm, minus 0.001.
     JobMachine machine = test::ParallelSet0();
     tfigura f;
@@ -658,7 +682,7 @@ TEST(JobWriterFigureTest, ReversedZSendsEveryVertexAtTheJobStartHeight) {
     machine.ZReversed = true;
     machine.JobStartZ = 12;
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);
     EXPECT_DOUBLE_EQ(w.StreamStartZ(), 12);
     const auto start = w.StreamPosition();

@@ -11,6 +11,7 @@
 #include "drawing_window/project_test_support.h"
 #include "machine_link/machine_context.h"
 #include "model/geometry.h"
+#include "settings/cut_settings.h"
 #include "settings/settings.h"
 #include "support/machine_rig.h"
 #include "support/test_support.h"
@@ -104,9 +105,9 @@ TEST(BezierFit, LegThreeTimesLongerEndsTheRunAsARatioBreak) {
 
 TEST(BezierFit, RampedCopyAndItsHeights) {
     Settings settings;
-    settings.SetNumber("grubosc", 10.0);
-    settings.SetNumber("ponad_stol", 0.0);
-    settings.SetNumber("Glebokosc", 3.0);
+    settings.SetNumber(setting::MaterialThickness, 10.0);
+    settings.SetNumber(setting::AboveTable, 0.0);
+    settings.SetNumber(setting::MillingDepth, 3.0);
     BezierMachine milling;
     milling.kind = KindDxf;
     tfigura square = PathFigure({{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}, {0, 1000, 0}, {0, 0, 0}}, false);
@@ -116,8 +117,8 @@ TEST(BezierFit, RampedCopyAndItsHeights) {
     square.PathLength = 4000.0;
 
     // A pitch of 100 mm or more: a single lap at depth.
-    settings.SetNumber("skok", 100.0);
-    UtworzSpiraleBezier(square, settings, milling, 3.0);
+    settings.SetNumber(setting::SpiralPitch, 100.0);
+    UtworzSpiraleBezier(square, CutSettingsOf(settings), milling, 3.0);
     ASSERT_EQ(square.RampedBezierPath.size(), 4u);
     for (const auto& s : square.RampedBezierPath) {
         EXPECT_DOUBLE_EQ(s.P0.Z, 700.0);  // 7 mm in DXF units
@@ -126,8 +127,8 @@ TEST(BezierFit, RampedCopyAndItsHeights) {
     EXPECT_EQ(square.CutLength, 0.0);
 
     // A pitch of 1 mm: three laps down from the top, then a full lap at depth.
-    settings.SetNumber("skok", 1.0);
-    UtworzSpiraleBezier(square, settings, milling, 3.0);
+    settings.SetNumber(setting::SpiralPitch, 1.0);
+    UtworzSpiraleBezier(square, CutSettingsOf(settings), milling, 3.0);
     ASSERT_EQ(square.RampedBezierPath.size(), 12u + 4u);
     EXPECT_DOUBLE_EQ(square.RampedBezierPath.front().P0.Z, 1000.0);
     EXPECT_DOUBLE_EQ(square.RampedBezierPath.front().P3.Z, 975.0);
@@ -137,13 +138,13 @@ TEST(BezierFit, RampedCopyAndItsHeights) {
 
     // A path without length cannot descend: down at once instead of circling for ever.
     square.PathLength = 0.0;
-    UtworzSpiraleBezier(square, settings, milling, 3.0);
+    UtworzSpiraleBezier(square, CutSettingsOf(settings), milling, 3.0);
     EXPECT_EQ(square.RampedBezierPath.size(), 4u);
 
     // The reversed-Z laser: the curve at the height its straight moves are sent at.
     BezierMachine laser = milling;
     laser.Laser = laser.ZReversed = true;
-    UtworzSpiraleBezier(square, settings, laser, 3.0);
+    UtworzSpiraleBezier(square, CutSettingsOf(settings), laser, 3.0);
     ASSERT_EQ(square.RampedBezierPath.size(), 4u);
     EXPECT_DOUBLE_EQ(square.RampedBezierPath.front().P0.Z, -1000.0);
 
@@ -152,7 +153,7 @@ TEST(BezierFit, RampedCopyAndItsHeights) {
     line.CutLength = 10.0;
     PrzyblizFigure(line, KindDxf);
     EXPECT_EQ(line.BezierSegments.size(), 2u);
-    UtworzSpiraleBezier(line, settings, milling, 3.0);
+    UtworzSpiraleBezier(line, CutSettingsOf(settings), milling, 3.0);
     EXPECT_TRUE(line.RampedBezierPath.empty());
     EXPECT_EQ(line.CutLength, 0.0);
 }
@@ -161,7 +162,7 @@ TEST(BezierFit, RampedCopyAndItsHeights) {
 std::string SmoothedJob(const std::vector<test::FigureSpec>& figures, int firmware) {
     test::TempDir tmp;
     Settings settings;
-    settings.SetFlag("wygladzanie", true);
+    settings.SetFlag(setting::Smoothing, true);
     test::MachineRig machine;
     test::RecordingNotifier n;
     machine.ctx.PlotState.Model = "PRV";
@@ -170,7 +171,7 @@ std::string SmoothedJob(const std::vector<test::FigureSpec>& figures, int firmwa
     Project p(KindDxf, settings, machine.ctx, machine.env, machine.jobValues, n);
     test::ListInput input(figures);
     EXPECT_EQ(p.Load("drawing.dxf", input).status, LoadStatus::Ok);
-    JobFileWriter writer(machine.ctx, machine.jobValues, settings, OutputStream);
+    JobFileWriter writer(machine.ctx, machine.jobValues, CutSettingsOf(settings), OutputStream);
     p.Save((tmp / "out.cnx").string(), 0, p.Count() - 1, writer);
     return JobListing(test::ReadFileBytes(tmp / "out.cnx"), machine.ctx.CommandLengths.Entries());
 }

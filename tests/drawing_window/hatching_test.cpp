@@ -30,11 +30,11 @@ using Segment = std::tuple<double, double, double, double>;
 class Hatching : public test::ProjectFixture {
 protected:
     void SetUp() override {
-        settings.SetFlag("doOutline", false);
-        settings.SetFlag("Auto_kolejnosc", false);
+        settings.SetFlag(setting::AllowForDiameter, false);
+        settings.SetFlag(setting::AutoOrder, false);
     }
     bool Hatch(double spacing, double angle, bool outline = false, bool twoWay = false) {
-        Kreskowanie k(*project, settings, env, jobValues, notifier);
+        Kreskowanie k(*project, CutSettingsOf(settings), env, jobValues, notifier);
         return k.Run({spacing, angle, outline, twoWay});
     }
     // The hatch lines in cutting order, each as the record of a figure of its own.
@@ -58,9 +58,9 @@ protected:
 };
 
 TEST_F(Hatching, ScanLinesStandOffTheEdgesByTheMargin) {
-    settings.SetNumber("srednica", 3.0);
+    settings.SetNumber(setting::ToolDiameter, 3.0);
     Load({Rect(0, 0, 400, 400)});
-    Kreskowanie k(*project, settings, env, jobValues, notifier);
+    Kreskowanie k(*project, CutSettingsOf(settings), env, jobValues, notifier);
     std::vector<double> ys;
     k.ScanLineSeen = [&](const tpunkt& a, const tpunkt& b) {
         EXPECT_EQ(a.Y, b.Y);
@@ -95,8 +95,8 @@ TEST_F(Hatching, SquareGivesLinesFortyUnitsApartFromSideToSide) {
         EXPECT_EQ(f.CutLength, 400.0);
         ASSERT_EQ(f.ToolPath3D.size(), 2u);
         EXPECT_DOUBLE_EQ(f.ToolPath3D[0].Z,
-                         MmToUnits(KindHpgl, settings.Number("grubosc") + settings.Number("ponad_stol") -
-                                                 settings.Number("Glebokosc")));
+                         MmToUnits(KindHpgl, settings.Number(setting::MaterialThickness) + settings.Number(setting::AboveTable) -
+                                                 settings.Number(setting::MillingDepth)));
     }
     EXPECT_TRUE(jobValues.HatchingDone);
     EXPECT_FALSE(project->Figure(0).ToCut);  // the outline is not cut without the option
@@ -145,7 +145,7 @@ TEST_F(Hatching, HoleStaysEmptyAndOutlineOptionKeepsOutlinesCut) {
 }
 
 TEST_F(Hatching, EnclosingFigureIsTheFirstInListOrder) {
-    settings.SetFlag("Auto_kierunek", true);
+    settings.SetFlag(setting::AutoDirection, true);
     Load({Rect(0, 0, 1000, 1000), Rect(100, 100, 900, 900), Rect(300, 300, 700, 700)});
     ASSERT_EQ(project->Figure(2).Level, 2);
     ASSERT_TRUE(Hatch(1.0, 0.0));
@@ -207,9 +207,9 @@ TEST_F(Hatching, SpacingBelowAHundredthIsRefusedBeforeAnythingIsAdded) {
 
 TEST_F(Hatching, TheDialogsChoicesAreKeptOnlyWhenTheHatchingWentThrough) {
     Load({Rect(0, 0, 400, 400)});
-    EXPECT_FALSE(HatchWithChoices(*project, settings, env, jobValues, notifier, {0.0, 30.0, true, true}));
+    EXPECT_FALSE(HatchWithChoices(*project, CutSettingsOf(settings), env, jobValues, notifier, {0.0, 30.0, true, true}));
     EXPECT_DOUBLE_EQ(jobValues.HatchChoices.SpacingMm, HatchOptions{}.SpacingMm);
-    EXPECT_TRUE(HatchWithChoices(*project, settings, env, jobValues, notifier, {2.0, 30.0, true, false}));
+    EXPECT_TRUE(HatchWithChoices(*project, CutSettingsOf(settings), env, jobValues, notifier, {2.0, 30.0, true, false}));
     EXPECT_EQ(jobValues.HatchChoices.SpacingMm, 2.0);
     EXPECT_EQ(jobValues.HatchChoices.AngleDeg, 30.0);
     EXPECT_TRUE(jobValues.HatchChoices.CutOutline);
@@ -228,7 +228,7 @@ TEST_F(Hatching, GcodeDrawingIsLeftAlone) {
 }
 
 TEST_F(Hatching, SecondHatchingAfterAResortHatchesEveryOriginalFigure) {
-    settings.SetFlag("Auto_kolejnosc", true);
+    settings.SetFlag(setting::AutoOrder, true);
     Load({Rect(0, 0, 400, 400), Rect(1000, 0, 1400, 400)});
     ASSERT_TRUE(Hatch(1.0, 0.0, true));
     const auto first = Lines().size();
@@ -251,14 +251,14 @@ TEST_F(Hatching, ScanOnAllCoresGivesTheListOfOneScanLineAfterTheOther) {
     }
     Load(figs);
     std::vector<std::pair<tpunkt, tpunkt>> scan;
-    Kreskowanie all(*project, settings, env, jobValues, notifier);
+    Kreskowanie all(*project, CutSettingsOf(settings), env, jobValues, notifier);
     all.ScanLineSeen = [&](const tpunkt& a, const tpunkt& b) { scan.emplace_back(a, b); };
     all.Scan(project->ProjectHeight, project->ProjectWidth, 0.5, 0.25 * std::numbers::pi);
     ASSERT_GT(all.ScanLines(), 1000);
     auto parallel = std::move(project);
 
     Load(figs);
-    Kreskowanie one(*project, settings, env, jobValues, notifier);
+    Kreskowanie one(*project, CutSettingsOf(settings), env, jobValues, notifier);
     for (const auto& [a, b] : scan) one.DodajKreski(a, b);
     ASSERT_EQ(all.LinesAdded(), one.LinesAdded());
     ASSERT_EQ(parallel->Count(), project->Count());
@@ -277,15 +277,15 @@ TEST_F(Hatching, ScanOnAllCoresGivesTheListOfOneScanLineAfterTheOther) {
 TEST_F(Hatching, AfterOkToolPathsAndTheLayerOfHatchLines) {
     Load({Rect(0, 0, 1000, 1000, 3)}, KindDxf);
     ASSERT_TRUE(Hatch(1.0, 0.0));
-    AfterHatching(*project, settings, jobValues);  // no ramp: the paths stay as hatching made them
+    AfterHatching(*project, CutSettingsOf(settings), jobValues);  // no ramp: the paths stay as hatching made them
     EXPECT_EQ(Lines()[0]->ToolPath3D.size(), 2u);
     EXPECT_FALSE(project->Layers->Slot(0).Used);
     jobValues.PlungePitch = 0.5;
-    AfterHatching(*project, settings, jobValues);
+    AfterHatching(*project, CutSettingsOf(settings), jobValues);
     EXPECT_GT(project->ToolPathOf(*Lines()[0]).size(), 2u);  // ramped now
     EXPECT_FALSE(project->Layers->Slot(0).Used);
-    settings.SetChoice("ProjektType", 1);  // a layer project gets the layer of the hatch lines
-    AfterHatching(*project, settings, jobValues);
+    settings.SetChoice(setting::ProjectType, 1);  // a layer project gets the layer of the hatch lines
+    AfterHatching(*project, CutSettingsOf(settings), jobValues);
     EXPECT_TRUE(project->Layers->Slot(0).Used);
     EXPECT_TRUE(project->Layers->Slot(3).Used);
 }
@@ -297,13 +297,13 @@ TEST_F(Hatching, SavedJobIsTheJobOfEveryLineAsAFigureOfItsOwn) {
     Load({Rect(0, 0, 4000, 4000), Rect(1000, 1000, 3000, 3000)});
     ASSERT_TRUE(Hatch(1.0, 30.0, true, true));
     jobValues.PlungePitch = 0.5;
-    AfterHatching(*project, settings, jobValues);
+    AfterHatching(*project, CutSettingsOf(settings), jobValues);
     ASSERT_TRUE(Hatch(2.0, 0.0, true));
     ASSERT_GT(project->Count(), 250);
     test::TempDir tmp;
     auto job = [&](const std::string& name, bool whole) {
         const std::string path = (tmp / name).string();
-        JobFileWriter writer(ctx, jobValues, settings, OutputStream);
+        JobFileWriter writer(ctx, jobValues, CutSettingsOf(settings), OutputStream);
         if (!whole) {
             project->Save(path, 0, project->Count() - 1, writer);
         } else {
@@ -326,11 +326,11 @@ TEST_F(Hatching, SavedJobIsTheJobOfEveryLineAsAFigureOfItsOwn) {
 // the line is turned round afterwards, as a figure's do.
 TEST_F(Hatching, SmoothedLineKeepsItsSegmentsWhenTurnedRound) {
     ctx.Firmware550 = true;
-    settings.SetFlag("wygladzanie", true);
+    settings.SetFlag(setting::Smoothing, true);
     jobValues.PlungePitch = 0.5;
     Load({Rect(0, 0, 400, 400)});
     ASSERT_TRUE(Hatch(1.0, 0.0));
-    AfterHatching(*project, settings, jobValues);
+    AfterHatching(*project, CutSettingsOf(settings), jobValues);
     ASSERT_TRUE(project->IsLine(1));
     tfigura room;
     const tpunkt first = project->View(1, room).Contour[0], second = project->View(1, room).Contour[1];

@@ -39,12 +39,12 @@ std::vector<tfigura> SmallProject() {
 
 std::string Export(std::vector<tfigura> figures, int kind, bool allInOneLayer) {
     Settings settings;
-    settings.SetFlag("WszystkieWjednej", allInOneLayer);
+    settings.SetFlag(setting::AllInOneFigure, allInOneLayer);
     JobMachine machine;
     MemoryJobSink sink;
-    JobWriter w(sink, machine, settings);
+    JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(kind, OutputHpgl);
-    w.WriteLayerSettings(500, 50, 10);  // nothing in an HPGL file
+    w.WriteLayerSettings(500, 50);  // nothing in an HPGL file
     for (auto& f : figures) w.WriteFigure(f);
     w.CloseOutput();
     return sink.data;
@@ -76,8 +76,8 @@ TEST(HpglExport, DrawingUnitsOfDxfBecomePlotterUnits) {
 TEST(HpglExport, ExportedDxfProjectReadsBackAtItsTrueSize) {
     test::TempDir dir;
     Settings settings;
-    settings.SetFlag("doOutline", false);
-    settings.SetFlag("Auto_kolejnosc", false);
+    settings.SetFlag(setting::AllowForDiameter, false);
+    settings.SetFlag(setting::AutoOrder, false);
     test::MachineRig machine;
     machine.env.Lang.Language = kLangEnglish;
     test::RecordingNotifier notifier;
@@ -85,7 +85,7 @@ TEST(HpglExport, ExportedDxfProjectReadsBackAtItsTrueSize) {
     test::ListInput input({test::Rect(0, 0, 10000, 5000), test::Rect(2000, 1000, 3000, 2000)});
     ASSERT_EQ(dxf.Load("d.dxf", input).status, LoadStatus::Ok);
     const auto plt = (dir / "d.plt").string();
-    JobFileWriter writer(machine.ctx, machine.jobValues, settings, OutputHpgl);
+    JobFileWriter writer(machine.ctx, machine.jobValues, CutSettingsOf(settings), OutputHpgl);
     dxf.Save(plt, 0, dxf.Count() - 1, writer);
 
     Project back(KindHpgl, settings, machine.ctx, machine.env, machine.jobValues, notifier);

@@ -24,6 +24,7 @@
 #include "model/core_error.h"
 #include "platform/notifier.h"
 #include "settings/settings.h"
+#include "settings/settings_files.h"
 #include "support/generated_drawings.h"
 #include "support/machine_rig.h"
 #include "support/test_support.h"
@@ -70,12 +71,7 @@ std::uint64_t Fnv1a(const std::string& bytes) {
 // "<size> <checksum>" of the job, or what stopped it ("unreadable", "refused: ...").
 std::string JobOf(const std::filesystem::path& drawing, const JobSetup& setup, const std::filesystem::path& out) {
     Settings settings;
-    for (const auto& [name, value] : setup.settings) {
-        if (settings.KindOf(name) == SettingKind::Flag)
-            settings.SetFlag(name, value != 0);
-        else
-            settings.SetNumber(name, value);
-    }
+    for (const auto& [name, value] : setup.settings) SetFromNumber(settings, name, value);
     test::MachineRig machine;
     SilentNotifier notifier;
     machine.ctx.PlotState.Model = setup.model;
@@ -89,7 +85,7 @@ std::string JobOf(const std::filesystem::path& drawing, const JobSetup& setup, c
     const int outputKind = setup.outputKind == OutputHpgl ? OutputHpgl
                            : kind == KindGcode            ? OutputGcodeStream
                                                           : OutputStream;
-    JobFileWriter writer(machine.ctx, machine.jobValues, settings, outputKind, input->GcodePower());
+    JobFileWriter writer(machine.ctx, machine.jobValues, CutSettingsOf(settings), outputKind, input->GcodePower());
     try {
         project.Save(out.string(), 0, project.Count() - 1, writer);
     } catch (const CoreError&) {

@@ -105,7 +105,7 @@ TEST(LayersDialogTest, LaserPowerInPercentSpeedInTheUnitAndWholeOnOk) {
 
 TEST(LayersDialogTest, AfterOkFiguresOfInactiveLayersAreNotCut) {
     Settings settings;
-    settings.SetChoice("ProjektType", 1);
+    settings.SetChoice(setting::ProjectType, 1);
     test::MachineRig machine;
     test::RecordingNotifier notifier;
     Project p(KindHpgl, settings, machine.ctx, machine.env, machine.jobValues, notifier);
@@ -133,7 +133,7 @@ TEST_F(ProjectInfoTest, SizeFollowsTheScale) {
     EXPECT_EQ(info.Scale, "100.00%");
     EXPECT_EQ(info.Diameter, "3.00 mm");
     EXPECT_EQ(info.FileName, "d.dxf");
-    settings.SetNumber("skala", 50);
+    settings.SetNumber(setting::Scale, 50);
     info = Info();
     EXPECT_EQ(info.Width, "100.00 mm");
     EXPECT_EQ(info.Height, "50.00 mm");
@@ -148,10 +148,10 @@ TEST_F(ProjectInfoTest, TimeEstimateOfTenFigures) {
     project->TotalCutLength = 1000;
     project->TotalPolishLength = 0;
     project->TotalRapidLength = 2000;
-    settings.SetNumber("Glebokosc", 2);
-    settings.SetNumber("WorkSpeed", 1000);
-    settings.SetNumber("nadmat", 5);
-    settings.SetNumber("przespeed", 1000);
+    settings.SetNumber(setting::MillingDepth, 2);
+    settings.SetNumber(setting::WorkSpeed, 1000);
+    settings.SetNumber(setting::AboveMaterial, 5);
+    settings.SetNumber(setting::TravelSpeed, 1000);
     const auto info = Info();
     EXPECT_DOUBLE_EQ(info.Minutes, 4.0);
     EXPECT_EQ(info.Time, "4 min");
@@ -163,16 +163,16 @@ TEST_F(ProjectInfoTest, BitmapTotalsAndNoLinePitch) {
     project = std::make_unique<Project>(KindBitmap, settings, ctx, env, jobValues, notifier);
     project->ProjectWidth = 30;
     project->ProjectHeight = 40;
-    settings.SetNumber("BMPKrok", 0.2);
-    settings.SetFlag("Jednokierukowo", true);
+    settings.SetNumber(setting::BurnPitch, 0.2);
+    settings.SetFlag(setting::BurnOneWay, true);
     auto info = Info();
     EXPECT_EQ(info.Cutting, "6000.00 mm");
     EXPECT_EQ(info.Displacement, "6080.00 mm");
     EXPECT_DOUBLE_EQ(project->TotalRapidLength, 6080);
     EXPECT_EQ(info.Diameter, "0");
-    settings.SetFlag("Jednokierukowo", false);
+    settings.SetFlag(setting::BurnOneWay, false);
     EXPECT_EQ(Info().Displacement, "80.00 mm");
-    settings.SetNumber("BMPKrok", 0);
+    settings.SetNumber(setting::BurnPitch, 0);
     project->TotalCutLength = project->TotalRapidLength = 0;
     info = Info();
     EXPECT_FALSE(info.Available);

@@ -21,8 +21,8 @@ using test::Rect;
 class Prepared : public test::ProjectFixture {
 protected:
     void SetUp() override {
-        settings.SetFlag("Auto_kolejnosc", false);
-        settings.SetFlag("Auto_kierunek", false);
+        settings.SetFlag(setting::AutoOrder, false);
+        settings.SetFlag(setting::AutoDirection, false);
     }
     // The figure read as the k-th kept one.
     tfigura& ByIndex(std::int32_t k) {
@@ -64,7 +64,7 @@ TEST_F(Prepared, NestedSquaresInAnyFileOrder) {
 }
 
 TEST_F(Prepared, ContainmentNeedsAStrictlyLargerBoxAndACrossingCount) {
-    settings.SetFlag("auto_remove", false);
+    settings.SetFlag(setting::RemoveOverlaps, false);
     Load({Rect(0, 0, 100, 100),
           Rect(0, 0, 100, 100),
           Rect(0, 10, 50, 50),
@@ -93,25 +93,25 @@ TEST_F(Prepared, FrameIsTheOnlyOuterFigureOfSeveral) {
     EXPECT_FALSE(project->framka(0));  // both automatic settings off: no frame
     EXPECT_FALSE(project->HasFrame);
     EXPECT_EQ(ByIndex(2).Level, 1);  // but the nesting is there
-    settings.SetFlag("Auto_kierunek", true);
+    settings.SetFlag(setting::AutoDirection, true);
     Load({Rect(0, 0, 1000, 1000), Rect(10, 10, 20, 20), Rect(100, 100, 200, 200), Rect(300, 300, 400, 400)});
     EXPECT_TRUE(project->HasFrame);
     EXPECT_TRUE(ByIndex(0).FrameFigure);
     for (int k = 1; k < 4; ++k) EXPECT_FALSE(ByIndex(k).FrameFigure);
     Load({Rect(0, 0, 1000, 1000)});
     EXPECT_FALSE(project->framka(0));  // a single figure is never the frame
-    settings.SetFlag("Auto_kierunek", false);
-    settings.SetFlag("Auto_kolejnosc", true);
-    settings.SetChoice("order_fig", 0);
+    settings.SetFlag(setting::AutoDirection, false);
+    settings.SetFlag(setting::AutoOrder, true);
+    settings.SetChoice(setting::FigureOrder, 0);
     Load({Rect(0, 0, 1000, 1000), Rect(10, 10, 20, 20)});
     EXPECT_FALSE(project->HasFrame);
-    settings.SetChoice("order_fig", 2);
+    settings.SetChoice(setting::FigureOrder, 2);
     Load({Rect(0, 0, 1000, 1000), Rect(10, 10, 20, 20)});
     EXPECT_TRUE(project->HasFrame);
 }
 
 TEST_F(Prepared, RingKeysOrderByAngleWithinARing) {
-    settings.SetChoice("out_dir", 0);
+    settings.SetChoice(setting::OuterDirection, 0);
     // A centred 2000 x 2000 drawing; two small figures at the same distance from the centre,
     // the first points at 0.625 turn (225 degrees) and at 0.5 turn (180 degrees).
     const double c = 1000, r = 300;
@@ -131,8 +131,8 @@ TEST_F(Prepared, FlatDrawingAndTinyFiguresGiveKeysWithoutFailing) {
     // Many figures in a drawing a few units wide: the ring width stays at least one unit.
     std::vector<FigureSpec> figs;
     for (int k = 0; k < 80; ++k) figs.push_back({{{0, 0}, {0.01 * k + 0.01, 0.005}}});
-    settings.SetFlag("auto_add", false);
-    settings.SetFlag("crosstopoint", false);
+    settings.SetFlag(setting::ConnectNodes, false);
+    settings.SetFlag(setting::CrossMeansPoint, false);
     Load(figs);
     EXPECT_EQ(project->Count(), 80);
     // A hole in a parent under 3 units across.
@@ -141,7 +141,7 @@ TEST_F(Prepared, FlatDrawingAndTinyFiguresGiveKeysWithoutFailing) {
 }
 
 TEST_F(Prepared, SquareDirectionBothWays) {
-    settings.SetFlag("Auto_kierunek", false);
+    settings.SetFlag(setting::AutoDirection, false);
     Load({{{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}},
           {{{100, 0}, {110, 0}, {110, 10}, {100, 10}, {100, 0}}},
           {{{200, 5}, {210, 0}, {220, 0}, {220, 10}, {200, 5}}},
@@ -160,28 +160,28 @@ TEST_F(Prepared, DirectionRules) {
         {{{10, 10}, {10, 20}, {20, 20}, {20, 10}, {10, 10}}},  // hole, +1 as drawn
         {{{200, 0}, {300, 0}, {300, 50}}},                     // open
     };
-    settings.SetFlag("Auto_kierunek", true);
-    settings.SetChoice("out_dir", 0);
-    settings.SetChoice("in_dir", 0);
+    settings.SetFlag(setting::AutoDirection, true);
+    settings.SetChoice(setting::OuterDirection, 0);
+    settings.SetChoice(setting::InnerDirection, 0);
     Load(drawing);
     EXPECT_EQ(ByIndex(0).Direction, 1);
     EXPECT_EQ(ByIndex(1).Direction, 1);
     EXPECT_EQ(ByIndex(2).Direction, 0);
 
-    settings.SetChoice("out_dir", 1);
-    settings.SetChoice("in_dir", 1);
+    settings.SetChoice(setting::OuterDirection, 1);
+    settings.SetChoice(setting::InnerDirection, 1);
     Load(drawing);
     EXPECT_EQ(ByIndex(0).Direction, 1);
     EXPECT_EQ(ByIndex(1).Direction, -1);
-    settings.SetFlag("negatyw", true);
+    settings.SetFlag(setting::CutNegative, true);
     Load(drawing);
     EXPECT_EQ(ByIndex(0).Direction, -1);
     EXPECT_EQ(ByIndex(1).Direction, 1);
     EXPECT_EQ(ByIndex(2).Contour.front().X, 200);  // an open figure is never turned
-    settings.SetFlag("negatyw", false);
+    settings.SetFlag(setting::CutNegative, false);
 
-    settings.SetChoice("out_dir", 2);
-    settings.SetChoice("in_dir", 0);
+    settings.SetChoice(setting::OuterDirection, 2);
+    settings.SetChoice(setting::InnerDirection, 0);
     Load(drawing);
     EXPECT_EQ(ByIndex(0).Direction, -1);
     EXPECT_EQ(ByIndex(1).Direction, -1);
@@ -189,8 +189,8 @@ TEST_F(Prepared, DirectionRules) {
     EXPECT_EQ(ByIndex(0).Contour[static_cast<std::size_t>(ByIndex(0).StartIndex)].Y, 0);
 
     // Outer kept as drawn, inner against its parent; a second run changes nothing.
-    settings.SetChoice("out_dir", 0);
-    settings.SetChoice("in_dir", 1);
+    settings.SetChoice(setting::OuterDirection, 0);
+    settings.SetChoice(setting::InnerDirection, 1);
     Load(drawing);
     EXPECT_EQ(ByIndex(0).Direction, 1);
     EXPECT_EQ(ByIndex(1).Direction, -1);
@@ -199,15 +199,15 @@ TEST_F(Prepared, DirectionRules) {
 }
 
 TEST_F(Prepared, EveryGlobalOrder) {
-    settings.SetFlag("Auto_kolejnosc", true);
-    settings.SetFlag("WszystkieWjednej", false);
-    settings.SetChoice("order_fig", 0);
+    settings.SetFlag(setting::AutoOrder, true);
+    settings.SetFlag(setting::AllInOneFigure, false);
+    settings.SetChoice(setting::FigureOrder, 0);
     // Four squares: two in the lower half, two in the upper half of a 1000 x 1000 drawing.
     const std::vector<FigureSpec> drawing = {Rect(600, 100, 700, 200), Rect(100, 800, 200, 900),
                                              Rect(100, 100, 200, 200), Rect(600, 800, 700, 900),
                                              Rect(0, 0, 10, 10),       Rect(990, 990, 1000, 1000)};
     auto order = [&](int global) {
-        settings.SetChoice("Order_global", global);
+        settings.SetChoice(setting::GlobalOrder, global);
         Load(drawing);
         return Order();
     };
@@ -229,19 +229,19 @@ TEST_F(Prepared, EveryGlobalOrder) {
 }
 
 TEST_F(Prepared, LevelsBeforeTheGlobalKeyAndLayerValuesBreakTies) {
-    settings.SetFlag("Auto_kolejnosc", true);
-    settings.SetFlag("WszystkieWjednej", false);
-    settings.SetChoice("Order_global", 4);
-    settings.SetChoice("order_fig", 1);
+    settings.SetFlag(setting::AutoOrder, true);
+    settings.SetFlag(setting::AllInOneFigure, false);
+    settings.SetChoice(setting::GlobalOrder, 4);
+    settings.SetChoice(setting::FigureOrder, 1);
     Load({Rect(0, 0, 100, 100), Rect(10, 10, 20, 20), Rect(200, 0, 300, 100), Rect(210, 10, 220, 20)});
     EXPECT_EQ(Order(), (std::vector<std::int32_t>{1, 3, 0, 2}));
-    settings.SetChoice("order_fig", 2);
+    settings.SetChoice(setting::FigureOrder, 2);
     Load({Rect(0, 0, 100, 100), Rect(10, 10, 20, 20), Rect(200, 0, 300, 100), Rect(210, 10, 220, 20)});
     EXPECT_EQ(Order(), (std::vector<std::int32_t>{0, 2, 1, 3}));
     // A layer project: equal keys go by the layer value (depth), smaller first.
-    settings.SetChoice("order_fig", 0);
-    settings.SetChoice("Order_global", 3);
-    settings.SetChoice("ProjektType", 1);
+    settings.SetChoice(setting::FigureOrder, 0);
+    settings.SetChoice(setting::GlobalOrder, 3);
+    settings.SetChoice(setting::ProjectType, 1);
     FigureSpec deep = Rect(0, 0, 10, 10, 2), shallow = Rect(0, 0, 10, 10, 1), other = Rect(0, 0, 10, 10, 3);
     deep.value = 3.0;
     shallow.value = 1.0;
@@ -253,23 +253,23 @@ TEST_F(Prepared, LevelsBeforeTheGlobalKeyAndLayerValuesBreakTies) {
 }
 
 TEST_F(Prepared, AllObjectsOfOneFigureTogetherHolesDirectlyBeforeTheirParents) {
-    settings.SetFlag("Auto_kolejnosc", true);
-    settings.SetFlag("WszystkieWjednej", true);
-    settings.SetChoice("order_fig", 1);
-    settings.SetChoice("Order_global", 4);
+    settings.SetFlag(setting::AutoOrder, true);
+    settings.SetFlag(setting::AllInOneFigure, true);
+    settings.SetChoice(setting::FigureOrder, 1);
+    settings.SetChoice(setting::GlobalOrder, 4);
     // Two plates far apart, each with a hole; from the left the holes would otherwise go first.
     Load({Rect(0, 0, 100, 100), Rect(1000, 0, 1100, 100), Rect(1010, 10, 1020, 20), Rect(10, 10, 20, 20)});
     EXPECT_EQ(Order(), (std::vector<std::int32_t>{3, 0, 2, 1}));
-    settings.SetChoice("order_fig", 2);
+    settings.SetChoice(setting::FigureOrder, 2);
     Load({Rect(0, 0, 100, 100), Rect(1000, 0, 1100, 100), Rect(1010, 10, 1020, 20), Rect(10, 10, 20, 20)});
     EXPECT_EQ(Order(), (std::vector<std::int32_t>{0, 3, 1, 2}));
 }
 
 TEST_F(Prepared, DeepNestingKeepsEveryHoleBeforeItsParent) {
-    settings.SetFlag("Auto_kolejnosc", true);
-    settings.SetFlag("WszystkieWjednej", true);
-    settings.SetChoice("order_fig", 1);
-    settings.SetChoice("Order_global", 1);
+    settings.SetFlag(setting::AutoOrder, true);
+    settings.SetFlag(setting::AllInOneFigure, true);
+    settings.SetChoice(setting::FigureOrder, 1);
+    settings.SetChoice(setting::GlobalOrder, 1);
     // 40 stacks of 8 squares, each inside the one before: 320 figures, 8 levels.
     std::vector<FigureSpec> figs;
     for (int s = 0; s < 40; ++s) {
@@ -287,7 +287,7 @@ TEST_F(Prepared, DeepNestingKeepsEveryHoleBeforeItsParent) {
 }
 
 TEST_F(Prepared, HatchLinesFirstGroupedByTheirFigure) {
-    settings.SetFlag("Auto_kolejnosc", true);
+    settings.SetFlag(setting::AutoOrder, true);
     Load({Rect(0, 0, 100, 100), Rect(200, 0, 300, 100)});
     auto hatch = [&](std::int32_t owner, std::int32_t index) {
         auto f = std::make_unique<tfigura>();
@@ -313,7 +313,7 @@ TEST_F(Prepared, NestingMatchesTheWholeListWalk) {
         const double x = (k * 37) % 500, y = (k * 53) % 500, s = 20 + (k * 29) % 300;
         figs.push_back(Rect(x, y, x + s, y + s));
     }
-    settings.SetFlag("auto_remove", false);
+    settings.SetFlag(setting::RemoveOverlaps, false);
     Load(figs);
     const std::int32_t n = project->Count();
     std::vector<tfigura*> parent(static_cast<std::size_t>(n));
@@ -360,10 +360,10 @@ TEST(RingKeys, OuterRingsAfterInnerOnes) {
     Settings settings;
     test::MachineRig machine;
     SilentNotifier notifier;
-    settings.SetFlag("Auto_kolejnosc", true);
-    settings.SetFlag("WszystkieWjednej", false);
-    settings.SetChoice("order_fig", 0);
-    settings.SetChoice("Order_global", 1);
+    settings.SetFlag(setting::AutoOrder, true);
+    settings.SetFlag(setting::AllInOneFigure, false);
+    settings.SetChoice(setting::FigureOrder, 0);
+    settings.SetChoice(setting::GlobalOrder, 1);
     std::vector<test::FigureSpec> figs;
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) figs.push_back(test::Rect(x * 100, y * 100, x * 100 + 50, y * 100 + 50));

@@ -25,7 +25,7 @@ TEST(ProjectJob, HpglSquareWithHoleBecomesTheExpectedJob) {
     ASSERT_EQ(p.Load((dir / "square.plt").string(), *input).status, LoadStatus::Ok);
     ASSERT_EQ(p.Count(), 2);
 
-    JobFileWriter writer(machine.ctx, machine.jobValues, settings, OutputStream);
+    JobFileWriter writer(machine.ctx, machine.jobValues, CutSettingsOf(settings), OutputStream);
     const auto out = tmp / "out.cnx";
     p.Save(out.string(), 0, p.Count() - 1, writer);
     ASSERT_TRUE(std::filesystem::exists(out));

@@ -41,20 +41,20 @@ protected:
 };
 
 TEST_F(ProjectLoad, OpenPathTouchingAnEarlierOneIsJoinedToIt) {
-    settings.SetFlag("Auto_kolejnosc", false);
+    settings.SetFlag(setting::AutoOrder, false);
     Load({{{{0, 0}, {100, 0}}}, {{{101, 1}, {200, 0}}}});
     ASSERT_EQ(project->Count(), 1);
     EXPECT_EQ(Points(0), (Pts{{0, 0}, {101, 1}, {200, 0}}));
     EXPECT_TRUE(project->Figure(0).Open);
     EXPECT_EQ(CuttingPath(project->Figure(0)).size(), 3u);
 
-    settings.SetFlag("auto_add", false);
+    settings.SetFlag(setting::ConnectNodes, false);
     Load({{{{0, 0}, {100, 0}}}, {{{101, 1}, {200, 0}}}});
     EXPECT_EQ(project->Count(), 2);
 }
 
 TEST_F(ProjectLoad, EndsTwoUnitsApartStaySeparate) {
-    settings.SetFlag("Auto_kolejnosc", false);
+    settings.SetFlag(setting::AutoOrder, false);
     Load({{{{0, 0}, {100, 0}}}, {{{102, 0}, {200, 0}}}});
     EXPECT_EQ(project->Count(), 2);
     Load({{{{0, 0}, {100, 0}}}, {{{101.99, 1.99}, {200, 0}}}});
@@ -62,8 +62,8 @@ TEST_F(ProjectLoad, EndsTwoUnitsApartStaySeparate) {
 }
 
 TEST_F(ProjectLoad, EachJoinRuleKeepsThePointsInPathOrder) {
-    settings.SetFlag("Auto_kolejnosc", false);
-    settings.SetFlag("crosstopoint", false);
+    settings.SetFlag(setting::AutoOrder, false);
+    settings.SetFlag(setting::CrossMeansPoint, false);
     // 1: the new path's end meets the kept one's start.
     Load({{{{10, 0}, {20, 0}, {30, 0}}}, {{{0, 0}, {10, 1}}}});
     EXPECT_EQ(Points(0), (Pts{{0, 0}, {10, 1}, {20, 0}, {30, 0}}));
@@ -84,33 +84,33 @@ TEST_F(ProjectLoad, EachJoinRuleKeepsThePointsInPathOrder) {
 }
 
 TEST_F(ProjectLoad, DuplicatesDroppedOnlyWhenAskedAndOnlyInTheSameOrder) {
-    settings.SetFlag("Auto_kolejnosc", false);
+    settings.SetFlag(setting::AutoOrder, false);
     Load({Rect(0, 0, 100, 100), Rect(0, 0, 100, 100)});
     EXPECT_EQ(project->Count(), 1);
     FigureSpec reversed = Rect(0, 0, 100, 100);
     std::reverse(reversed.points.begin(), reversed.points.end());
     Load({Rect(0, 0, 100, 100), reversed});
     EXPECT_EQ(project->Count(), 2);
-    settings.SetFlag("auto_remove", false);
+    settings.SetFlag(setting::RemoveOverlaps, false);
     Load({Rect(0, 0, 100, 100), Rect(0, 0, 100, 100)});
     EXPECT_EQ(project->Count(), 2);
 }
 
 TEST_F(ProjectLoad, CrossingLinesBecomeOneDrillingPoint) {
-    settings.SetFlag("Auto_kolejnosc", false);
+    settings.SetFlag(setting::AutoOrder, false);
     Load({Rect(500, 500, 600, 600), {{{0, 0}, {100, 100}}}, {{{0, 100}, {100, 0}}}});
     ASSERT_EQ(project->Count(), 2);
     const tfigura& point = project->Figure(1);
     EXPECT_TRUE(point.PointFigure);
     EXPECT_EQ(Points(1), (Pts{{50, 50}, {50, 50}}));
     EXPECT_TRUE(point.Open);
-    settings.SetFlag("crosstopoint", false);
+    settings.SetFlag(setting::CrossMeansPoint, false);
     Load({{{{0, 0}, {100, 100}}}, {{{0, 100}, {100, 0}}}});
     EXPECT_EQ(project->Count(), 2);
 }
 
 TEST_F(ProjectLoad, NearlyClosedOutlineCountsAsClosed) {
-    settings.SetFlag("Auto_kolejnosc", false);
+    settings.SetFlag(setting::AutoOrder, false);
     Load({{{{0, 0}, {100, 0}, {100, 100}, {1.5, 1.5}}}, {{{200, 0}, {300, 0}}}});
     ASSERT_EQ(project->Count(), 2);
     EXPECT_FALSE(project->Figure(0).Open);
@@ -118,7 +118,7 @@ TEST_F(ProjectLoad, NearlyClosedOutlineCountsAsClosed) {
 }
 
 TEST_F(ProjectLoad, BoundsOriginIndexAndLayerTable) {
-    settings.SetFlag("Auto_kolejnosc", false);
+    settings.SetFlag(setting::AutoOrder, false);
     const auto r = Load({Rect(10.4, 20.6, 110, 120.5, 2), Rect(-30.5, 5, 0, 15, 3)});
     EXPECT_EQ(r.status, LoadStatus::Ok);
     EXPECT_EQ(r.figuresRead, 2);
@@ -149,7 +149,7 @@ TEST_F(ProjectLoad, BoundsOriginIndexAndLayerTable) {
 TEST_F(ProjectLoad, LargerThanTheWorkAreaIsSaidAndStaysLoaded) {
     ctx.WorkAreaX = 250;
     ctx.WorkAreaY = 200;
-    settings.SetNumber("skala", 150);
+    settings.SetNumber(setting::Scale, 150);
     const auto r = Load({Rect(0, 0, 8000, 4000)});
     EXPECT_TRUE(r.exceedsWorkArea);
     EXPECT_EQ(r.status, LoadStatus::Ok);
@@ -157,7 +157,7 @@ TEST_F(ProjectLoad, LargerThanTheWorkAreaIsSaidAndStaysLoaded) {
     EXPECT_EQ(notifier.messages[0].text, "Project size is bigger than the machine work area ");
     EXPECT_EQ(notifier.messages[0].kind, MessageKind::Error);
     EXPECT_EQ(project->Count(), 1);
-    settings.SetNumber("skala", 100);
+    settings.SetNumber(setting::Scale, 100);
     notifier.messages.clear();
     EXPECT_FALSE(Load({Rect(0, 0, 8000, 4000)}).exceedsWorkArea);
     EXPECT_TRUE(notifier.messages.empty());
@@ -246,7 +246,7 @@ TEST_F(ProjectLoad, DxfCutOffInsideAnEntityKeepsWhatCameBefore) {
 }
 
 TEST_F(ProjectLoad, InvalidFiguresAreDroppedButGcodeKeepsEverything) {
-    settings.SetFlag("Auto_kolejnosc", false);
+    settings.SetFlag(setting::AutoOrder, false);
     Load({{{{5, 5}, {5, 5}}}, Rect(0, 0, 10, 10)});
     EXPECT_EQ(project->Count(), 1);
     Load({{{{5, 5}, {5, 5}}}, Rect(0, 0, 10, 10), Rect(0, 0, 10, 10)}, KindGcode);
@@ -256,10 +256,10 @@ TEST_F(ProjectLoad, InvalidFiguresAreDroppedButGcodeKeepsEverything) {
 // The load's look-up structures give the same project as walking the whole list for every
 // figure, as the clean-up rules are written.
 TEST_F(ProjectLoad, IndexedCleanUpMatchesThePlainWalk) {
-    settings.SetFlag("Auto_kolejnosc", false);
-    settings.SetFlag("Auto_kierunek", false);
-    settings.SetFlag("doOutline", false);  // the contours as cleaned up, not thinned by the offset
-    settings.SetFlag("polerowanie", false);
+    settings.SetFlag(setting::AutoOrder, false);
+    settings.SetFlag(setting::AutoDirection, false);
+    settings.SetFlag(setting::AllowForDiameter, false);  // the contours as cleaned up, not thinned by the offset
+    settings.SetFlag(setting::Polishing, false);
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> coord(0, 40);
     std::uniform_int_distribution<int> len(2, 4);
@@ -335,7 +335,7 @@ TEST(ProjectLoadHpgl, PlateWithHolesThroughTheReader) {
     }
     EXPECT_GT(p.TotalCutLength, 0.0);
     // A change of settings repeats direction, order and tool paths, not the nesting.
-    settings.SetChoice("out_dir", 1);
+    settings.SetChoice(setting::OuterDirection, 1);
     p.PrzeliczPoWaznejZmianie();
     for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(p.Figure(i).Direction, p.Figure(i).Level == 0 ? 1 : -1);
     EXPECT_EQ(p.MaxNestingLevel, 1);

@@ -19,7 +19,7 @@ using Calls = std::vector<std::string>;
 
 class ProjectSave : public test::ProjectFixture {
 protected:
-    void SetUp() override { settings.SetFlag("Auto_kolejnosc", false); }
+    void SetUp() override { settings.SetFlag(setting::AutoOrder, false); }
 
     RecordingWriter w;
 };
@@ -40,13 +40,13 @@ TEST_F(ProjectSave, SingleFigureWhateverItsFlagsRangeSkipsFiguresNotToCut) {
 }
 
 TEST_F(ProjectSave, FrameLeftOutOnlyWhenAsked) {
-    settings.SetFlag("Auto_kierunek", true);
+    settings.SetFlag(setting::AutoDirection, true);
     Load({Rect(0, 0, 1000, 1000), Rect(10, 10, 20, 20), Rect(100, 100, 200, 200)});
     ASSERT_TRUE(project->HasFrame);
     project->Save("out.cnx", 0, 2, w);
     EXPECT_EQ(w.calls.size(), 5u);
     w.calls.clear();
-    settings.SetFlag("bezramki", true);
+    settings.SetFlag(setting::SkipFrame, true);
     project->Save("out.cnx", 0, 2, w);
     EXPECT_EQ(w.calls, (Calls{"open out.cnx 1", "figure 1", "figure 2", "close"}));
 }
@@ -76,11 +76,9 @@ TEST_F(ProjectSave, SelectionSaves) {
 
 TEST_F(ProjectSave, LaserLayerSettingsBeforeEveryWrittenFigure) {
     ctx.PlotParams.Laser = 1;
-    settings.SetChoice("ProjektType", 1);
-    settings.SetNumber("work_power", 60);
-    settings.SetNumber("WorkSpeed", 300);
-    settings.SetFlag("LaserMiekkiStart", true);
-    settings.SetNumber("SpoczynkowaMocLasera", 7);
+    settings.SetChoice(setting::ProjectType, 1);
+    settings.SetNumber(setting::WorkPower, 60);
+    settings.SetNumber(setting::WorkSpeed, 300);
     Load({Rect(0, 0, 10, 10, 1), Rect(20, 0, 30, 10, 1), Rect(40, 0, 50, 10, 2)});
     TLayerRecord r = project->Layers->GetLayerList()[1];
     r.Value = 25;
@@ -88,16 +86,16 @@ TEST_F(ProjectSave, LaserLayerSettingsBeforeEveryWrittenFigure) {
     project->Layers->SetLayer(2, r);
     project->Figure(1).ToCut = false;
     project->Save("out.cnx", 0, 2, w);
-    EXPECT_EQ(w.calls, (Calls{"open out.cnx 1", "layer 300 60 7", "figure 0", "layer 900 25 7", "figure 2", "close"}));
+    EXPECT_EQ(w.calls, (Calls{"open out.cnx 1", "layer 300 60", "figure 0", "layer 900 25", "figure 2", "close"}));
 }
 
 TEST_F(ProjectSave, LayerProjectChosenAfterLoadingFindsATable) {
     ctx.PlotParams.Laser = 1;
     Load({Rect(0, 0, 10, 10, 4)});
-    settings.SetChoice("ProjektType", 1);
+    settings.SetChoice(setting::ProjectType, 1);
     project->SelectedFigure = 0;
     EXPECT_TRUE(project->Save_selected("a", w));
-    EXPECT_EQ(w.calls[1], "layer 500 100 0");
+    EXPECT_EQ(w.calls[1], "layer 500 100");
 }
 
 TEST_F(ProjectSave, GcodeFiguresAreAllWritten) {
@@ -118,13 +116,13 @@ TEST_F(ProjectSave, WriterFailureRestoresTheCursorAndStatus) {
 // A DXF plate loaded through the program's reader, prepared and written as "out.cnx".
 TEST_F(ProjectSave, LoadedDrawingBecomesTheMachineJob) {
     const auto drawing = test::ProjectTestData("jobs") / "plate.dxf";
-    settings.SetFlag("Auto_kolejnosc", true);
+    settings.SetFlag(setting::AutoOrder, true);
     Project p(KindDxf, settings, ctx, env, jobValues, notifier);
     auto input = MakeDrawingInput(ctx, settings);
     ASSERT_EQ(p.Load(drawing.string(), *input).status, LoadStatus::Ok);
     ASSERT_EQ(p.Count(), 2);
     test::TempDir tmp;
-    JobFileWriter writer(ctx, jobValues, settings, OutputStream);
+    JobFileWriter writer(ctx, jobValues, CutSettingsOf(settings), OutputStream);
     p.Save((tmp / "out.cnx").string(), 0, p.Count() - 1, writer);
     const std::string bytes = test::ReadFileBytes(tmp / "out.cnx");
     EXPECT_GT(bytes.size(), 61u);

@@ -57,8 +57,8 @@ TEST(StartPoint, OpenFigureReversesOnlyAtItsLastPoint) {
 
 TEST(StartPoint, RebuiltToolPathEntersAtTheDraggedPointWithTheOffsetOn) {
     Settings settings;
-    settings.SetFlag("doOutline", true);
-    settings.SetNumber("srednica", 4.0);
+    settings.SetFlag(setting::AllowForDiameter, true);
+    settings.SetNumber(setting::ToolDiameter, 4.0);
     test::MachineRig machine;
     test::RecordingNotifier n;
     Project p(KindDxf, settings, machine.ctx, machine.env, machine.jobValues, n);

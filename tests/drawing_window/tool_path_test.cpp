@@ -28,15 +28,15 @@ struct Fixture {
 
     Fixture() {
         machine.kind = KindHpgl;
-        settings.SetFlag("doOutline", false);
-        settings.SetFlag("polerowanie", false);
-        settings.SetFlag("grawer3d", false);
-        settings.SetNumber("grubosc", 10);
-        settings.SetNumber("ponad_stol", 0.5);
-        settings.SetNumber("Glebokosc", 5);
-        settings.SetNumber("nadmat", 5);
-        settings.SetNumber("skala", 100);
-        settings.SetChoice("ProjektType", 0);
+        settings.SetFlag(setting::AllowForDiameter, false);
+        settings.SetFlag(setting::Polishing, false);
+        settings.SetFlag(setting::EngraveAtHeights, false);
+        settings.SetNumber(setting::MaterialThickness, 10);
+        settings.SetNumber(setting::AboveTable, 0.5);
+        settings.SetNumber(setting::MillingDepth, 5);
+        settings.SetNumber(setting::AboveMaterial, 5);
+        settings.SetNumber(setting::Scale, 100);
+        settings.SetChoice(setting::ProjectType, 0);
     }
     tfigura& Add(std::vector<tpunkt> pts, bool open) {
         owned.push_back(std::make_unique<tfigura>());
@@ -54,7 +54,7 @@ struct Fixture {
     // Prepares the figures; each figure's 3-D path is then made on demand into its ToolPath3D,
     // as the job writer gets it.
     void Run() {
-        AddOutline(figures, window, settings, machine, notifier);
+        AddOutline(figures, window, CutSettingsOf(settings), machine, notifier);
         for (tfigura* f : figures)
             if (f->ToolPathOnDemand) MakeToolPath3D(f->ToolPath3D, *f, window.Recipe);
     }
@@ -120,9 +120,9 @@ TEST(ToolPath3D, PitchWithoutDescentPlungesStraightInsteadOfRampingForEver) {
 TEST(ToolPath3D, PolishingRampsOnTheRoughingPathAndFinishesAtDepth) {
     Fixture fx;
     fx.machine.PlungePitch = 2.0;
-    fx.settings.SetFlag("polerowanie", true);
-    fx.settings.SetNumber("poler_grubosc", 0.3);  // 12 units outside the contour
-    fx.settings.SetNumber("Poler_start", 0.5);
+    fx.settings.SetFlag(setting::Polishing, true);
+    fx.settings.SetNumber(setting::PolishThickness, 0.3);  // 12 units outside the contour
+    fx.settings.SetNumber(setting::PolishStart, 0.5);
     tfigura& f = fx.Square(1000);
     fx.Run();
     ASSERT_FALSE(f.PolishPath.empty());
@@ -230,9 +230,9 @@ TEST(AddOutline, StartHeightTotalsAndTravel) {
 TEST(AddOutline, ToolRadiusAndScaleGiveTheOffset) {
     Fixture fx;
     fx.machine.PlungePitch = 100.0;
-    fx.settings.SetFlag("doOutline", true);
-    fx.settings.SetNumber("srednica", 3);  // radius 1.5 mm
-    fx.settings.SetNumber("skala", 50);    // drawing at half size: 3 mm, 120 units
+    fx.settings.SetFlag(setting::AllowForDiameter, true);
+    fx.settings.SetNumber(setting::ToolDiameter, 3);  // radius 1.5 mm
+    fx.settings.SetNumber(setting::Scale, 50);    // drawing at half size: 3 mm, 120 units
     tfigura& f = fx.Square(4000);
     fx.Run();
     double minX = 1e9;
@@ -245,10 +245,10 @@ TEST(AddOutline, ToolRadiusAndScaleGiveTheOffset) {
 // figure is cut along its contour.
 TEST(AddOutline, ManyFiguresGetThePathsEachGetsAlone) {
     Fixture fx;
-    fx.settings.SetFlag("doOutline", true);
-    fx.settings.SetFlag("polerowanie", true);
-    fx.settings.SetNumber("srednica", 2);
-    fx.settings.SetNumber("poler_grubosc", 0.5);
+    fx.settings.SetFlag(setting::AllowForDiameter, true);
+    fx.settings.SetFlag(setting::Polishing, true);
+    fx.settings.SetNumber(setting::ToolDiameter, 2);
+    fx.settings.SetNumber(setting::PolishThickness, 0.5);
     for (int i = 0; i < 9000; ++i) {
         tfigura& f = fx.Square(200 + (i % 37) * 15, (i % 60) * 1000.0, (i / 60) * 1000.0);
         if (i % 3 == 1) f.Level = 1;  // offset inwards, a loop at every corner to cut out
@@ -290,7 +290,7 @@ TEST(AddOutline, GcodeAndBitmapProjectsAreLeftAlone) {
 TEST(AddOutline, EngravingAtHeightsPutsTheHighestPointAtDepth) {
     Fixture fx;
     fx.machine.PlungePitch = 100.0;
-    fx.settings.SetFlag("grawer3d", true);
+    fx.settings.SetFlag(setting::EngraveAtHeights, true);
     tfigura& a = fx.Add({{0, 0, 80}, {0, 1000, 80}, {1000, 1000, 40}, {0, 0, 80}}, false);
     fx.Run();
     EXPECT_TRUE(fx.window.EngraveAtHeights);
@@ -303,13 +303,13 @@ TEST(Repreparation, RunsTheStepsInOrderAsTheSettingsSay) {
     Settings settings;
     std::string log;
     RepreparationSteps steps{[&] { log += "d"; }, [&] { log += "k"; }, [&] { log += "o"; }, [&] { log += "a"; }};
-    settings.SetFlag("Auto_kierunek", true);
-    settings.SetFlag("Auto_kolejnosc", true);
+    settings.SetFlag(setting::AutoDirection, true);
+    settings.SetFlag(setting::AutoOrder, true);
     PrzeliczPoWaznejZmianie(KindHpgl, settings, steps);
     EXPECT_EQ(log, "dkoa");
     log.clear();
-    settings.SetFlag("Auto_kierunek", false);
-    settings.SetFlag("Auto_kolejnosc", false);
+    settings.SetFlag(setting::AutoDirection, false);
+    settings.SetFlag(setting::AutoOrder, false);
     PrzeliczPoWaznejZmianie(KindDxf, settings, steps);
     EXPECT_EQ(log, "da");
     log.clear();
@@ -328,8 +328,8 @@ TEST(ToolPath3D, OpenPathWithPolishingRoughsAboveThenFinishesAtDepth) {
     for (double pitch : {100.0, 2.0}) {
         Fixture fx;
         fx.machine.PlungePitch = pitch;
-        fx.settings.SetFlag("polerowanie", true);
-        fx.settings.SetNumber("Poler_start", 0.5);
+        fx.settings.SetFlag(setting::Polishing, true);
+        fx.settings.SetNumber(setting::PolishStart, 0.5);
         tfigura& f = fx.Add({{0, 0, 0}, {1000, 0, 0}}, true);
         f.CutPath = test::PlanPoints(f.Contour);
         fx.Run();
@@ -351,7 +351,7 @@ TEST(ToolPath3D, OpenPathWithPolishingRoughsAboveThenFinishesAtDepth) {
 TEST(ToolPath3D, FinePitchGivesManyLapsInOneVector) {
     Fixture fx;
     fx.machine.PlungePitch = 0.01;
-    fx.settings.SetNumber("Glebokosc", 10);
+    fx.settings.SetNumber(setting::MillingDepth, 10);
     tfigura& f = fx.Square(1000);
     fx.Run();
     // 1000 laps of 4 points, then one lap at depth.

@@ -108,7 +108,7 @@ TEST(MoveDialogTests, OneRoundOfEachTestLoop) {
                                                       EncodeMoveCommand(1, -200, 800, 0).Bytes, "Y"}));
 
     r.model.log.clear();
-    r.settings.SetNumber("CzasRozruchu", 2);
+    r.settings.SetNumber(setting::SpinUpTime, 2);
     const auto slept = r.clock.slept;
     StopAfter heater;
     d.HeaterTest(heater);
@@ -117,8 +117,8 @@ TEST(MoveDialogTests, OneRoundOfEachTestLoop) {
 
     r.model.log.clear();
     r.UseUsb();
-    r.settings.SetNumber("work_power", 50);
-    r.settings.SetNumber("SpoczynkowaMocLasera", 10);
+    r.settings.SetNumber(setting::WorkPower, 50);
+    r.settings.SetNumber(setting::LaserIdlePower, 10);
     StopAfter laser;
     d.LaserTest(laser);
     EXPECT_EQ(r.Commands(), (std::vector<std::string>{B({'T', 1, 128}), B({'T', 3, 26}), B({'R', 1, 1}),
@@ -258,9 +258,9 @@ TEST(ToolLength, AutomaticMeasurementOnThePlateAndAKeyThatStopsIt) {
     for (bool key : {false, true}) {
         Rig r;
         r.UseUsb();
-        r.settings.SetChoice("PolozeniePlytki", 1);
-        r.settings.SetNumber("GruboscPlytki", 2);
-        r.settings.SetNumber("ponad_stol", 0.5);
+        r.settings.SetChoice(setting::PlatePosition, 1);
+        r.settings.SetNumber(setting::PlateThickness, 2);
+        r.settings.SetNumber(setting::AboveTable, 0.5);
         r.model.stepZ = -1000;
         (void)r.layer.ReadPosition();
         r.model.onCommand = [&](const sim::ReceivedCommand& c) {

@@ -147,7 +147,7 @@ void EthernetComesBack(bool silent) {
     t.ReplyMs = 40;
     t.ConnectMs = 200;
     rig.eth->SetTimeouts(t);
-    rig.settings.SetFlag("cbEthernetConnection", true);
+    rig.settings.SetFlag(setting::EthernetConnection, true);
     rig.view.active = false;
     rig.panel->StartTimer();
     rig.panel->Timer1Timer();

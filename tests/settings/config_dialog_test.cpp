@@ -45,87 +45,87 @@ constexpr int kSetHYG64 = 20;  // USB laser
 TEST_F(ConfigDialogTest, MachineLimitsForAMillingMachine) {
     UseSet(kSetNKT);
     dlg.SetParam();
-    EXPECT_EQ(settings.Minimum("WorkSpeed"), 100);
-    EXPECT_EQ(settings.Maximum("WorkSpeed"), 8000);
-    EXPECT_EQ(settings.Minimum("przespeed"), 100);
-    EXPECT_EQ(settings.Maximum("przespeed"), 16000);
-    EXPECT_EQ(settings.Maximum("Polerspeed"), 8000);
-    EXPECT_EQ(settings.Minimum("wiercenie_posuw"), 20);
-    EXPECT_EQ(settings.Maximum("wiercenie_cofanie"), 3000);
-    EXPECT_EQ(settings.Minimum("work_power"), 3000);
-    EXPECT_EQ(settings.Maximum("poler_power"), 24000);
+    EXPECT_EQ(settings.Minimum(setting::WorkSpeed), 100);
+    EXPECT_EQ(settings.Maximum(setting::WorkSpeed), 8000);
+    EXPECT_EQ(settings.Minimum(setting::TravelSpeed), 100);
+    EXPECT_EQ(settings.Maximum(setting::TravelSpeed), 16000);
+    EXPECT_EQ(settings.Maximum(setting::PolishSpeed), 8000);
+    EXPECT_EQ(settings.Minimum(setting::DrillFeed), 20);
+    EXPECT_EQ(settings.Maximum(setting::DrillRetract), 3000);
+    EXPECT_EQ(settings.Minimum(setting::WorkPower), 3000);
+    EXPECT_EQ(settings.Maximum(setting::PolishPower), 24000);
     EXPECT_EQ(dlg.UnitLabel("work_power"), "/min]");
-    settings.SetFlag("wygladzanie", true);  // the change hook puts the smoothing limit on
-    EXPECT_EQ(settings.Maximum("WorkSpeed"), 5000);
-    settings.SetNumber("WorkSpeed", 7000);
-    EXPECT_EQ(settings.Number("WorkSpeed"), 5000);
-    settings.SetFlag("wygladzanie", false);
-    EXPECT_EQ(settings.Maximum("WorkSpeed"), 8000);
-    EXPECT_EQ(settings.Number("WorkSpeed"), 5000);  // unchanged
+    settings.SetFlag(setting::Smoothing, true);  // the change hook puts the smoothing limit on
+    EXPECT_EQ(settings.Maximum(setting::WorkSpeed), 5000);
+    settings.SetNumber(setting::WorkSpeed, 7000);
+    EXPECT_EQ(settings.Number(setting::WorkSpeed), 5000);
+    settings.SetFlag(setting::Smoothing, false);
+    EXPECT_EQ(settings.Maximum(setting::WorkSpeed), 8000);
+    EXPECT_EQ(settings.Number(setting::WorkSpeed), 5000);  // unchanged
     EXPECT_TRUE(dlg.SettingsChanged);
 }
 
 TEST_F(ConfigDialogTest, MachineLimitsForALaserAndForTheParallelPort) {
     UseSet(kSetHYG64);
     dlg.SetParam();
-    EXPECT_EQ(settings.Minimum("WorkSpeed"), 1);
-    EXPECT_EQ(settings.Maximum("WorkSpeed"), 26000);
-    EXPECT_EQ(settings.Maximum("work_power"), 100);
-    EXPECT_EQ(settings.Minimum("work_power"), 0);
+    EXPECT_EQ(settings.Minimum(setting::WorkSpeed), 1);
+    EXPECT_EQ(settings.Maximum(setting::WorkSpeed), 26000);
+    EXPECT_EQ(settings.Maximum(setting::WorkPower), 100);
+    EXPECT_EQ(settings.Minimum(setting::WorkPower), 0);
     EXPECT_EQ(dlg.UnitLabel("work_power"), "[%]");
-    settings.SetNumber("skok", 2);
+    settings.SetNumber(setting::SpiralPitch, 2);
     EXPECT_EQ(jobValues.PlungePitch, 100.0);  // a laser never ramps
 
     UseSet(kSetBKT);
     dlg.SetParam();
-    EXPECT_EQ(settings.Maximum("WorkSpeed"), 1000);
-    EXPECT_EQ(settings.Maximum("wiercenie_posuw"), 180);
-    EXPECT_EQ(settings.Maximum("work_power"), 100);  // the powers keep their range
-    settings.SetNumber("skok", 3);
+    EXPECT_EQ(settings.Maximum(setting::WorkSpeed), 1000);
+    EXPECT_EQ(settings.Maximum(setting::DrillFeed), 180);
+    EXPECT_EQ(settings.Maximum(setting::WorkPower), 100);  // the powers keep their range
+    settings.SetNumber(setting::SpiralPitch, 3);
     EXPECT_EQ(jobValues.PlungePitch, 3.0);
 
     UseSet(kSetJKT);
     dlg.SetParam();
-    settings.SetNumber("przespeed", 900);
-    EXPECT_EQ(settings.Number("przespeed"), 900);
+    settings.SetNumber(setting::TravelSpeed, 900);
+    EXPECT_EQ(settings.Number(setting::TravelSpeed), 900);
 }
 
 TEST_F(ConfigDialogTest, UnitSwitchKeepsMillimetresExact) {
-    settings.SetNumber("srednica", 3);
-    settings.SetNumber("poler_grubosc", 0.125);
-    settings.SetChoice("rgJm", 1);
+    settings.SetNumber(setting::ToolDiameter, 3);
+    settings.SetNumber(setting::PolishThickness, 0.125);
+    settings.SetChoice(setting::DisplayUnit, 1);
     EXPECT_EQ(env.LengthUnit, kUnitInch);
     EXPECT_EQ(dlg.UnitLabel("srednica"), "[in]");
     EXPECT_EQ(dlg.UnitLabel("WorkSpeed"), "[in/min]");
-    EXPECT_EQ(settings.Number("srednica"), 3);
-    settings.SetChoice("rgJm", 2);
-    settings.SetChoice("rgJm", 0);
-    EXPECT_EQ(settings.Number("srednica"), 3);
-    EXPECT_EQ(settings.Number("poler_grubosc"), 0.125);
-    settings.SetChoice("rgJm", -1);
+    EXPECT_EQ(settings.Number(setting::ToolDiameter), 3);
+    settings.SetChoice(setting::DisplayUnit, 2);
+    settings.SetChoice(setting::DisplayUnit, 0);
+    EXPECT_EQ(settings.Number(setting::ToolDiameter), 3);
+    EXPECT_EQ(settings.Number(setting::PolishThickness), 0.125);
+    settings.SetChoice(setting::DisplayUnit, -1);
     EXPECT_EQ(env.LengthUnit, kUnitMm);
 }
 
 TEST_F(ConfigDialogTest, PictureSizesKeepTheAspect) {
     jobValues.BmpWidthPixels = 2;
     jobValues.BmpHeightPixels = 1;
-    settings.SetNumber("SzerokoscObrazu", 100);
-    EXPECT_EQ(settings.Number("WysokoscObrazu"), 50);
-    settings.SetNumber("WysokoscObrazu", 10);
-    EXPECT_EQ(settings.Number("SzerokoscObrazu"), 20);
-    settings.SetFlag("Proporcjonalnie", false);
-    settings.SetNumber("WysokoscObrazu", 30);
-    EXPECT_EQ(settings.Number("SzerokoscObrazu"), 20);
+    settings.SetNumber(setting::PictureWidth, 100);
+    EXPECT_EQ(settings.Number(setting::PictureHeight), 50);
+    settings.SetNumber(setting::PictureHeight, 10);
+    EXPECT_EQ(settings.Number(setting::PictureWidth), 20);
+    settings.SetFlag(setting::KeepProportions, false);
+    settings.SetNumber(setting::PictureHeight, 30);
+    EXPECT_EQ(settings.Number(setting::PictureWidth), 20);
 }
 
 TEST_F(ConfigDialogTest, OkSavesAndSetsTheStartHeight) {
     dlg.Create();
     EXPECT_TRUE(std::filesystem::exists(dir / "Settings.vks"));  // written as the fallback
     dlg.Activate();
-    settings.SetNumber("grubosc", 10);
-    settings.SetNumber("nadmat", 5);
-    settings.SetNumber("ponad_stol", 0.5);
-    settings.SetNumber("Glebokosc", 2.25);
+    settings.SetNumber(setting::MaterialThickness, 10);
+    settings.SetNumber(setting::AboveMaterial, 5);
+    settings.SetNumber(setting::AboveTable, 0.5);
+    settings.SetNumber(setting::MillingDepth, 2.25);
     dlg.Ok();
     EXPECT_EQ(jobValues.StartZ, 15.5);
     const std::string text = test::ReadFileBytes(dir / "Settings.vks");
@@ -136,19 +136,19 @@ TEST_F(ConfigDialogTest, OkSavesAndSetsTheStartHeight) {
 TEST_F(ConfigDialogTest, CancelReloadsTheFileOrRestoresTheOpeningValues) {
     dlg.Create();
     dlg.Activate();
-    settings.SetNumber("grubosc", 42);
+    settings.SetNumber(setting::MaterialThickness, 42);
     dlg.Cancel();
-    EXPECT_EQ(settings.Number("grubosc"), 10);
+    EXPECT_EQ(settings.Number(setting::MaterialThickness), 10);
 
     // without the current file: the values from when the dialog was shown, nothing written
     std::filesystem::remove(dir / "Settings.vks");
-    settings.SetNumber("nadmat", 9);
+    settings.SetNumber(setting::AboveMaterial, 9);
     dlg.Activate();
-    settings.SetNumber("nadmat", 1);
-    settings.SetChoice("rgJm", 2);
+    settings.SetNumber(setting::AboveMaterial, 1);
+    settings.SetChoice(setting::DisplayUnit, 2);
     dlg.Cancel();
-    EXPECT_EQ(settings.Number("nadmat"), 9);
-    EXPECT_EQ(settings.Choice("rgJm"), 0);
+    EXPECT_EQ(settings.Number(setting::AboveMaterial), 9);
+    EXPECT_EQ(settings.Choice(setting::DisplayUnit), 0);
     EXPECT_EQ(env.LengthUnit, kUnitMm);
     EXPECT_FALSE(std::filesystem::exists(dir / "Settings.vks"));
 }
@@ -158,25 +158,25 @@ TEST_F(ConfigDialogTest, CancelWithAnUnreadableFileRestoresTheOpeningValues) {
     std::filesystem::remove(dir / "Settings.vks");
     std::filesystem::create_directory(dir / "Settings.vks");  // there, but no file to read
     dlg.Activate();
-    settings.SetNumber("grubosc", 42);
+    settings.SetNumber(setting::MaterialThickness, 42);
     dlg.Cancel();
-    EXPECT_EQ(settings.Number("grubosc"), 10);
+    EXPECT_EQ(settings.Number(setting::MaterialThickness), 10);
     EXPECT_EQ(notifier.messages.size(), 1u);
 }
 
 TEST_F(ConfigDialogTest, SaveAndLoadSwitchTheCurrentFile) {
     dlg.Create();
-    settings.SetNumber("grubosc", 33);
+    settings.SetNumber(setting::MaterialThickness, 33);
     ASSERT_TRUE(dlg.SaveAs(dir / "thick.vks"));
     EXPECT_EQ(dlg.Caption(), (dir / "thick.vks").string());
-    settings.SetNumber("grubosc", 1);
+    settings.SetNumber(setting::MaterialThickness, 1);
     Settings layers;
-    layers.SetNumber("grubosc", 20);
-    layers.SetChoice("ProjektType", -1);
+    layers.SetNumber(setting::MaterialThickness, 20);
+    layers.SetChoice(setting::ProjectType, -1);
     test::WriteFileBytes(dir / "layers.vks", SettingsFileText(layers, '.'));
     ASSERT_TRUE(dlg.LoadFrom(dir / "layers.vks"));
-    EXPECT_EQ(settings.Number("grubosc"), 20);
-    EXPECT_EQ(settings.Choice("ProjektType"), 1);  // no selection becomes a layer project
+    EXPECT_EQ(settings.Number(setting::MaterialThickness), 20);
+    EXPECT_EQ(settings.Choice(setting::ProjectType), 1);  // no selection becomes a layer project
     EXPECT_EQ(dlg.Global.SettingsPath, (dir / "layers.vks").string());
     EXPECT_FALSE(dlg.SaveAs(dir / std::string(300, 'x')));
     EXPECT_EQ(notifier.messages.size(), 1u);
@@ -191,10 +191,10 @@ TEST_F(ConfigDialogTest, StartUpLoadSurvivesABadFileAndKeepsThePictureSizes) {
     dlg.Create();
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_NE(notifier.messages[0].text.find("order_fig"), std::string::npos);
-    EXPECT_EQ(settings.Number("grubosc"), 11);
+    EXPECT_EQ(settings.Number(setting::MaterialThickness), 11);
     EXPECT_EQ(env.LengthUnit, kUnitInch);
     EXPECT_EQ(ctx.PlotterIP, "10.0.0.7");  // the IP file wins over the settings file
-    EXPECT_EQ(settings.Number("IP1"), 10);
+    EXPECT_EQ(settings.Number(setting::ControllerIp1), 10);
     EXPECT_FALSE(dlg.LoadingSettings);
     EXPECT_FALSE(dlg.InAspectChange);
     ASSERT_FALSE(notifier.statuses.empty());
@@ -202,11 +202,11 @@ TEST_F(ConfigDialogTest, StartUpLoadSurvivesABadFileAndKeepsThePictureSizes) {
 
     // Load and Cancel apply the pair as written too
     dlg.Activate();
-    settings.SetNumber("SzerokoscObrazu", 50);
-    EXPECT_EQ(settings.Number("WysokoscObrazu"), 50);
+    settings.SetNumber(setting::PictureWidth, 50);
+    EXPECT_EQ(settings.Number(setting::PictureHeight), 50);
     dlg.Cancel();
-    EXPECT_EQ(settings.Number("SzerokoscObrazu"), 30);
-    EXPECT_EQ(settings.Number("WysokoscObrazu"), 40);
+    EXPECT_EQ(settings.Number(setting::PictureWidth), 30);
+    EXPECT_EQ(settings.Number(setting::PictureHeight), 40);
 }
 
 TEST_F(ConfigDialogTest, AMissingSettingsFileKeepsTheMachinesAddressFile) {
@@ -220,7 +220,7 @@ TEST_F(ConfigDialogTest, AMissingSettingsFileKeepsTheMachinesAddressFile) {
 TEST_F(ConfigDialogTest, ControlsForMillingLaserAndLayerProjects) {
     UseSet(kSetNKT);
     ctx.ModelCode = "NKV";
-    settings.SetChoice("ProjektType", 1);
+    settings.SetChoice(setting::ProjectType, 1);
     auto st = dlg.ControlStates();
     EXPECT_FALSE(st["Glebokosc"].enabled);
     EXPECT_FALSE(st["Glebokosc"].hint.empty());
@@ -249,7 +249,7 @@ TEST_F(ConfigDialogTest, ControlsForMillingLaserAndLayerProjects) {
     EXPECT_TRUE(st["GroupBoxIP"].visible);
     EXPECT_TRUE(st["wygladzanie"].enabled);
 
-    settings.SetChoice("ProjektType", 0);
+    settings.SetChoice(setting::ProjectType, 0);
     st = dlg.ControlStates();
     EXPECT_TRUE(st["WorkSpeed"].enabled);
     EXPECT_FALSE(st["Glebokosc"].enabled);  // never on a laser
@@ -259,7 +259,7 @@ TEST_F(ConfigDialogTest, ControlsForMillingLaserAndLayerProjects) {
 
 TEST_F(ConfigDialogTest, ProgrammingTheIpAddress) {
     dlg.Create();
-    settings.SetNumber("IP4", 200);
+    settings.SetNumber(setting::ControllerIp4, 200);
     std::vector<std::uint8_t> sent;
     bool restarted = false;
     auto sendOk = [&](const auto& b) {
@@ -290,7 +290,7 @@ TEST_F(ConfigDialogTest, ProgrammingTheIpAddress) {
 
 TEST_F(ConfigDialogTest, ASaveThatBreaksOffLeavesTheOldFilesWhole) {
     dlg.Create();
-    settings.SetNumber("grubosc", 33);
+    settings.SetNumber(setting::MaterialThickness, 33);
     ASSERT_TRUE(dlg.SaveKonfig(dir / "Settings.vks"));
     dlg.Global.OpenDir = std::string(80, 'd');
     ASSERT_TRUE(dlg.SaveGlobal());
@@ -305,7 +305,7 @@ TEST_F(ConfigDialogTest, ASaveThatBreaksOffLeavesTheOldFilesWhole) {
     rlimit small = old;
     small.rlim_cur = 400;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    settings.SetNumber("grubosc", 44);
+    settings.SetNumber(setting::MaterialThickness, 44);
     const bool saved = dlg.SaveKonfig(dir / "Settings.vks");
     const bool globalSaved = dlg.SaveGlobal();
     setrlimit(RLIMIT_FSIZE, &old);

@@ -39,10 +39,10 @@ protected:
     // The text of a whole settings file with a few values of the operator's.
     static std::string OperatorSettings() {
         Settings s;
-        s.SetNumber("skala", 150);
-        s.SetNumber("srednica", 6.35);
-        s.SetNumber("Glebokosc", 4);
-        s.SetNumber("IP1", 10);
+        s.SetNumber(setting::Scale, 150);
+        s.SetNumber(setting::ToolDiameter, 6.35);
+        s.SetNumber(setting::MillingDepth, 4);
+        s.SetNumber(setting::ControllerIp1, 10);
         return SettingsFileText(s, '.');
     }
     // A fresh start of the program: settings at their defaults, the configuration read.
@@ -84,7 +84,7 @@ TEST_F(DamagedFiles, AMissingSettingsFileIsNamedAndTheDefaultsShowInTheCaption) 
     ASSERT_EQ(notifier.messages.size(), 1u) << AllMessages();
     EXPECT_TRUE(Told(TextId::SettingsFileMissing));
     EXPECT_NE(notifier.messages[0].text.find(stick.string()), std::string::npos);
-    EXPECT_EQ(settings().Number("srednica"), 3);
+    EXPECT_EQ(settings().Number(setting::ToolDiameter), 3);
     EXPECT_NE(d.Caption().find(LangText(TextId::SettingsDefaultsNote, kLangEnglish)), std::string::npos);
     EXPECT_EQ(d.Global.SettingsPath, stick.string());  // the pointer is kept for the next start
     EXPECT_EQ(test::ReadFileBytes(dir / "Quarnell.cfg"), stateBefore);
@@ -130,8 +130,8 @@ TEST_F(DamagedFiles, ADamagedSettingsFileIsReportedByLineAndLeftAsItIs) {
         EXPECT_NE(m.find(c.reported), std::string::npos) << m;
         EXPECT_TRUE(Told(TextId::SettingsKeepDefaults));
         // what read stays in force, the rest keeps its default
-        EXPECT_EQ(settings().Number("skala"), c.bytes.find("skala := 150") != std::string::npos ? 150 : 100);
-        EXPECT_EQ(settings().Number("srednica"), 3);
+        EXPECT_EQ(settings().Number(setting::Scale), c.bytes.find("skala := 150") != std::string::npos ? 150 : 100);
+        EXPECT_EQ(settings().Number(setting::ToolDiameter), 3);
         EXPECT_EQ(test::ReadFileBytes(dir / "Settings.vks"), c.bytes);
     }
     // A file cut short lists the settings after the cut as missing.
@@ -184,7 +184,7 @@ TEST_F(DamagedFiles, ASettingsFileTheOperatorMayNotReadIsReportedAndMovedAsideBe
     const auto asOperator = [&]() -> int {
         ConfigDialog& d = Start();
         if (!Told(TextId::SettingsFileUnreadable)) return 1;
-        if (settings().Number("srednica") != 3) return 2;
+        if (settings().Number(setting::ToolDiameter) != 3) return 2;
         d.Ok();
         return Told(TextId::DamagedFileKeptAs) ? 0 : 3;
     };
@@ -216,7 +216,7 @@ TEST_F(DamagedFiles, ACutStateRecordIsKeptAsideAndItsWholeFieldsAreUsed) {
     EXPECT_NE(AllMessages().find((dir / "Quarnell.cfg.bad").string()), std::string::npos);
     EXPECT_EQ(test::ReadFileBytes(dir / "Quarnell.cfg.bad"), cut);
     EXPECT_EQ(d.Global.SettingsPath, (dir / "mine.vks").string());
-    EXPECT_EQ(settings().Number("srednica"), 6.35);  // the operator's file still in force
+    EXPECT_EQ(settings().Number(setting::ToolDiameter), 6.35);  // the operator's file still in force
     EXPECT_EQ(jobValues.StartZ, 20);                 // the lost height: above the table
     // Written only at exit, with the settings path.
     EXPECT_EQ(test::ReadFileBytes(dir / "Quarnell.cfg"), cut);
@@ -297,8 +297,8 @@ TEST_F(DamagedFiles, SettingsFromOtherEditorsReadAlikeAndAreWrittenBackPlain) {
         notifier.messages.clear();
         Start();
         EXPECT_TRUE(notifier.messages.empty()) << AllMessages();
-        EXPECT_EQ(settings().Number("srednica"), 6.35);
-        EXPECT_EQ(settings().Number("skala"), 150);
+        EXPECT_EQ(settings().Number(setting::ToolDiameter), 6.35);
+        EXPECT_EQ(settings().Number(setting::Scale), 150);
         EXPECT_EQ(ctx.PlotterIP, "10.168.0.150");
         // Saved again as the program writes it: CR LF, no mark.
         ASSERT_TRUE(dlg->SaveKonfig(dir / "Settings.vks"));
@@ -322,7 +322,7 @@ TEST_F(DamagedFiles, AFifoInPlaceOfTheFilesIsToldByNameAndTheStartGoesOn) {
     EXPECT_TRUE(Told(TextId::IpFileUnreadable)) << AllMessages();
     EXPECT_NE(AllMessages().find("DADudavu.txt is not a regular file (a FIFO)"), std::string::npos);
     EXPECT_EQ(ctx.PlotterIP, "10.168.0.150");
-    EXPECT_EQ(settings().Number("skala"), 150);
+    EXPECT_EQ(settings().Number(setting::Scale), 150);
 
     std::filesystem::remove(dir / "Settings.vks");
     ASSERT_EQ(::mkfifo((dir / "Settings.vks").c_str(), 0600), 0);

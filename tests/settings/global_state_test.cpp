@@ -223,9 +223,9 @@ TEST(SettingsFromAnotherFolder, SavedSettingsAreLoadedAndLeftAsTheyAre) {
     test::TempDir programDir, elsewhere;
     test::CurrentFolder here(elsewhere.path());
     Settings operatorValues;
-    operatorValues.SetNumber("grubosc", 12.5);
-    operatorValues.SetChoice("rgJm", 1);
-    operatorValues.SetFlag("negatyw", true);
+    operatorValues.SetNumber(setting::MaterialThickness, 12.5);
+    operatorValues.SetChoice(setting::DisplayUnit, 1);
+    operatorValues.SetFlag(setting::CutNegative, true);
     const std::string saved = SettingsFileText(operatorValues, '.');
     test::WriteFileBytes(programDir / "Settings.vks", saved);
     test::MachineRig machine;
@@ -236,21 +236,21 @@ TEST(SettingsFromAnotherFolder, SavedSettingsAreLoadedAndLeftAsTheyAre) {
     dlg.DecimalSeparator = '.';
     dlg.Create();
     EXPECT_TRUE(notifier.messages.empty());
-    EXPECT_EQ(settings.Number("grubosc"), 12.5);
-    EXPECT_TRUE(settings.Flag("negatyw"));
+    EXPECT_EQ(settings.Number(setting::MaterialThickness), 12.5);
+    EXPECT_TRUE(settings.Flag(setting::CutNegative));
     EXPECT_EQ(machine.env.LengthUnit, 1);
     EXPECT_EQ(dlg.Caption(), (programDir / "Settings.vks").string());
     EXPECT_EQ(test::ReadFileBytes(programDir / "Settings.vks"), saved);
     EXPECT_FALSE(std::filesystem::exists(elsewhere / "Settings.vks"));
     // Cancel reads them again from the same place
-    settings.SetNumber("grubosc", 1);
+    settings.SetNumber(setting::MaterialThickness, 1);
     dlg.Cancel();
-    EXPECT_EQ(settings.Number("grubosc"), 12.5);
+    EXPECT_EQ(settings.Number(setting::MaterialThickness), 12.5);
     EXPECT_EQ(test::ReadFileBytes(programDir / "Settings.vks"), saved);
 
     // a current file that is gone elsewhere: the saved file in the program folder stays too
     dlg.Global.SettingsPath = (elsewhere / "gone.vks").string();
-    settings.SetNumber("grubosc", 3);
+    settings.SetNumber(setting::MaterialThickness, 3);
     dlg.LoadKonfig(dlg.CurrentSettingsFile());
     EXPECT_EQ(test::ReadFileBytes(programDir / "Settings.vks"), saved);
 }
@@ -271,5 +271,5 @@ TEST(SettingsFromAnotherFolder, AnUnreadableSettingsFileIsReportedAndNotRewritte
     EXPECT_TRUE(std::filesystem::is_directory(programDir / "Settings.vks" / "inside"));
     EXPECT_FALSE(std::filesystem::exists(programDir / "Settings.vks.part"));
     EXPECT_FALSE(std::filesystem::exists(elsewhere / "Settings.vks"));
-    EXPECT_EQ(settings.Number("grubosc"), 10);  // the defaults stay in force
+    EXPECT_EQ(settings.Number(setting::MaterialThickness), 10);  // the defaults stay in force
 }

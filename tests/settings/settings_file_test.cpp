@@ -8,6 +8,7 @@
 #include "model/core_error.h"
 #include "settings/number_text.h"
 #include "settings/settings.h"
+#include "settings/settings_by_name.h"
 #include "settings/settings_files.h"
 
 using namespace vellisk;
@@ -29,18 +30,18 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // Values that need every digit, tiny and large ones, negatives.
 void SetAwkwardValues(Settings& s) {
-    s.SetNumber("srednica", 3.0 / 7.0);
-    s.SetNumber("grubosc", 0.1 + 0.2);
-    s.SetNumber("ponad_stol", -39.99999999999999);
-    s.SetNumber("skok", 0.01);
-    s.SetNumber("Glebokosc", 0.000012345);
-    s.SetNumber("SzerokoscObrazu", 9999.123456789012);
-    s.SetNumber("skala", 1000);
-    s.SetCheckState("negatyw", kGrayed);
-    s.SetFlag("doOutline", false);
-    s.SetChoice("Order_global", 5);
-    s.SetChoice("ProjektType", -1);
-    s.SetNumber("IP3", 7);
+    s.SetNumber(setting::ToolDiameter, 3.0 / 7.0);
+    s.SetNumber(setting::MaterialThickness, 0.1 + 0.2);
+    s.SetNumber(setting::AboveTable, -39.99999999999999);
+    s.SetNumber(setting::SpiralPitch, 0.01);
+    s.SetNumber(setting::MillingDepth, 0.000012345);
+    s.SetNumber(setting::PictureWidth, 9999.123456789012);
+    s.SetNumber(setting::Scale, 1000);
+    s.SetCheckState(setting::CutNegative, kGrayed);
+    s.SetFlag(setting::AllowForDiameter, false);
+    s.SetChoice(setting::GlobalOrder, 5);
+    s.SetChoice(setting::ProjectType, -1);
+    s.SetNumber(setting::ControllerIp3, 7);
 }
 
 }  // namespace
@@ -79,9 +80,9 @@ TEST(SettingsFile, RoundTripKeepsEveryValueWithEitherSeparator) {
         for (const auto& name : a.Names()) {
             if (a.KindOf(name) == SettingKind::Number) {
                 EXPECT_EQ(SettingValueText(a, name, sep).find_first_of("eE"), std::string::npos) << name;
-                EXPECT_EQ(a.Number(name), b.Number(name)) << name << " with '" << sep << "'";
+                EXPECT_EQ(SettingsByName::Number(a, name), SettingsByName::Number(b, name)) << name << " with '" << sep << "'";
             } else {
-                EXPECT_EQ(a.CheckState(name), b.CheckState(name)) << name;
+                EXPECT_EQ(SettingsByName::CheckState(a, name), SettingsByName::CheckState(b, name)) << name;
             }
         }
         EXPECT_EQ(SettingsFileText(b, sep), text);
@@ -101,16 +102,16 @@ TEST(SettingsFile, ReaderToleratesOtherSpellingsOrderAndUnknownNames) {
     const SettingsTextReport report = ApplySettingsText(s, text, '.');
     EXPECT_TRUE(report.lines.empty());
     EXPECT_EQ(report.missing.size(), Settings::Definitions().size() - 4);
-    EXPECT_EQ(s.Number("nadmat"), 8);
-    EXPECT_EQ(s.Number("grubosc"), 12);
-    EXPECT_EQ(s.Number("WorkSpeed"), 800);
-    EXPECT_EQ(s.CheckState("crosstopoint"), kGrayed);
-    EXPECT_FALSE(s.Flag("crosstopoint"));
+    EXPECT_EQ(s.Number(setting::AboveMaterial), 8);
+    EXPECT_EQ(s.Number(setting::MaterialThickness), 12);
+    EXPECT_EQ(s.Number(setting::WorkSpeed), 800);
+    EXPECT_EQ(s.CheckState(setting::CrossMeansPoint), kGrayed);
+    EXPECT_FALSE(s.Flag(setting::CrossMeansPoint));
 }
 
 TEST(SettingsFile, BadLinesAreSkippedAndTheRestApplies) {
     Settings s;
-    s.SetFlag("bezramki", true);
+    s.SetFlag(setting::SkipFrame, true);
     const std::string text =
         "grubosc := 20\r\n"
         "Order_global := x\r\n"  // not an integer
@@ -136,20 +137,20 @@ TEST(SettingsFile, BadLinesAreSkippedAndTheRestApplies) {
                                                "ponad_stol"}));
     EXPECT_EQ(problems[0].line, 2);
     EXPECT_EQ(problems.back().value, "7");
-    EXPECT_EQ(s.Number("grubosc"), 20);
-    EXPECT_EQ(s.Choice("Order_global"), 1);
-    EXPECT_EQ(s.Choice("rgJm"), 0);
-    EXPECT_EQ(s.Choice("ProjektType"), 0);
-    EXPECT_EQ(s.Number("nadmat"), 5);
-    EXPECT_EQ(s.Number("skala"), 100);
-    EXPECT_EQ(s.Number("WorkSpeed"), 500);
-    EXPECT_EQ(s.Number("IP1"), 192);
-    EXPECT_EQ(s.Number("skok"), 100);
-    EXPECT_EQ(s.Number("mnoznikZ"), 1);
-    EXPECT_TRUE(s.Flag("bezramki"));
-    EXPECT_EQ(s.Choice("in_dir"), -1);
-    EXPECT_EQ(s.Number("Glebokosc"), 2);
-    EXPECT_EQ(s.Number("ponad_stol"), 0.5);
+    EXPECT_EQ(s.Number(setting::MaterialThickness), 20);
+    EXPECT_EQ(s.Choice(setting::GlobalOrder), 1);
+    EXPECT_EQ(s.Choice(setting::DisplayUnit), 0);
+    EXPECT_EQ(s.Choice(setting::ProjectType), 0);
+    EXPECT_EQ(s.Number(setting::AboveMaterial), 5);
+    EXPECT_EQ(s.Number(setting::Scale), 100);
+    EXPECT_EQ(s.Number(setting::WorkSpeed), 500);
+    EXPECT_EQ(s.Number(setting::ControllerIp1), 192);
+    EXPECT_EQ(s.Number(setting::SpiralPitch), 100);
+    EXPECT_EQ(s.Number(setting::DepthMultiplier), 1);
+    EXPECT_TRUE(s.Flag(setting::SkipFrame));
+    EXPECT_EQ(s.Choice(setting::InnerDirection), -1);
+    EXPECT_EQ(s.Number(setting::MillingDepth), 2);
+    EXPECT_EQ(s.Number(setting::AboveTable), 0.5);
 }
 
 TEST(SettingsFile, SplitsLinesAtBlanksColonsAndEquals) {
@@ -204,13 +205,13 @@ TEST(SettingsStoreRanges, InvertedAndEmptyRanges) {
     EXPECT_EQ(LimitToRange(5, 12, 0), 12);  // a maximum below the minimum limits nothing
     EXPECT_EQ(LimitToRange(5000, 12, 0), 5000);
     Settings s;
-    s.SetRange("WorkSpeed", 20, 3000);
-    s.SetNumber("WorkSpeed", 2500);
-    s.SetRange("WorkSpeed", 20, 1000);
-    EXPECT_EQ(s.Number("WorkSpeed"), 2500);  // a new limit does not rewrite the value
-    s.Reassign("WorkSpeed");
-    EXPECT_EQ(s.Number("WorkSpeed"), 1000);
-    EXPECT_THROW(s.SetNumber("WorkSpeed", NAN), CoreError);
+    s.SetRange(setting::WorkSpeed, 20, 3000);
+    s.SetNumber(setting::WorkSpeed, 2500);
+    s.SetRange(setting::WorkSpeed, 20, 1000);
+    EXPECT_EQ(s.Number(setting::WorkSpeed), 2500);  // a new limit does not rewrite the value
+    s.Reassign(setting::WorkSpeed);
+    EXPECT_EQ(s.Number(setting::WorkSpeed), 1000);
+    EXPECT_THROW(s.SetNumber(setting::WorkSpeed, NAN), CoreError);
 }
 
 TEST(SettingsStoreThreads, AWorkerReadsWhileTheDialogWrites) {
@@ -220,8 +221,8 @@ TEST(SettingsStoreThreads, AWorkerReadsWhileTheDialogWrites) {
     std::atomic<long> strange{0};  // a value the dialog never wrote
     std::thread burn([&] {
         while (!stop) {
-            const double p = s.Number("SpoczynkowaMocLasera");
-            const int oneWay = s.CheckState("Jednokierukowo");
+            const double p = s.Number(setting::LaserIdlePower);
+            const int oneWay = s.CheckState(setting::BurnOneWay);
             if (p < 0 || p > 99 || p != std::floor(p) || (oneWay != kChecked && oneWay != kUnchecked)) ++strange;
             ++reads;
         }
@@ -229,14 +230,14 @@ TEST(SettingsStoreThreads, AWorkerReadsWhileTheDialogWrites) {
     int changes = 0;
     const int id = s.AddListener([&](const std::string&) { ++changes; });
     for (int i = 0; i < 2000; ++i) {
-        s.SetNumber("SpoczynkowaMocLasera", i % 100);
-        s.SetFlag("Jednokierukowo", i % 2 == 0);
+        s.SetNumber(setting::LaserIdlePower, i % 100);
+        s.SetFlag(setting::BurnOneWay, i % 2 == 0);
     }
     while (reads.load() == 0) std::this_thread::yield();  // the worker may start late
     stop = true;
     burn.join();
     s.RemoveListener(id);
-    s.SetFlag("Jednokierukowo", true);
+    s.SetFlag(setting::BurnOneWay, true);
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(strange.load(), 0);
     EXPECT_EQ(changes, 3999);  // the first flag write left it as it was

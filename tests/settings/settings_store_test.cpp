@@ -6,20 +6,21 @@
 
 #include "model/core_error.h"
 #include "settings/settings.h"
+#include "settings/settings_by_name.h"
 
 using namespace vellisk;
 
 TEST(SettingsStore, HoldsDesignDefaultsAndLimitsValues) {
     Settings s;
-    EXPECT_EQ(s.Number("WorkSpeed"), 500);
-    EXPECT_TRUE(s.Flag("doOutline"));
-    EXPECT_EQ(s.Choice("Order_global"), 1);
-    s.SetNumber("WorkSpeed", 5000);
-    EXPECT_EQ(s.Number("WorkSpeed"), 1000);
-    EXPECT_THROW(s.Number("NoSuchSetting"), CoreError);
+    EXPECT_EQ(s.Number(setting::WorkSpeed), 500);
+    EXPECT_TRUE(s.Flag(setting::AllowForDiameter));
+    EXPECT_EQ(s.Choice(setting::GlobalOrder), 1);
+    s.SetNumber(setting::WorkSpeed, 5000);
+    EXPECT_EQ(s.Number(setting::WorkSpeed), 1000);
+    EXPECT_THROW(SettingsByName::Number(s, "NoSuchSetting"), CoreError);
     std::string changed;
     s.OnChange([&](const std::string& n) { changed = n; });
-    s.SetFlag("negatyw", true);
+    s.SetFlag(setting::CutNegative, true);
     EXPECT_EQ(changed, "negatyw");
 }
 
@@ -32,10 +33,10 @@ TEST(SettingsStore, AListenerRemovedDuringANotificationIsNotCalled) {
         s.RemoveListener(second);  // as when a change closes the window that owns the second
     });
     second = s.AddListener([&](const std::string&) { calls.push_back("second"); });
-    s.SetFlag("negatyw", true);
+    s.SetFlag(setting::CutNegative, true);
     EXPECT_EQ(calls, std::vector<std::string>{"first"});
     s.RemoveListener(first);
-    s.SetFlag("negatyw", false);
+    s.SetFlag(setting::CutNegative, false);
     EXPECT_EQ(calls.size(), 1u);
 }
 
@@ -55,7 +56,7 @@ TEST(SettingsStore, TheTypedKeysAndTheDefinitionTableAgree) {
     s.SetNumber(setting::ToolDiameter, 6);
     s.SetFlag(setting::Polishing, true);
     s.SetChoice(setting::ProjectType, 1);
-    EXPECT_EQ(s.Number("srednica"), 6);
-    EXPECT_TRUE(s.Flag("polerowanie"));
-    EXPECT_EQ(s.Choice("ProjektType"), 1);
+    EXPECT_EQ(s.Number(setting::ToolDiameter), 6);
+    EXPECT_TRUE(s.Flag(setting::Polishing));
+    EXPECT_EQ(s.Choice(setting::ProjectType), 1);
 }

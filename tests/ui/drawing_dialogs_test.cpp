@@ -38,7 +38,7 @@ void WhenShown(F act) {
 using DrawingDialogs = test::ProjectFixture;
 
 TEST_F(DrawingDialogs, LayersTypedDepthAndDoubleClickReachTheProjectOnOk) {
-    settings.SetChoice("ProjektType", 1);
+    settings.SetChoice(setting::ProjectType, 1);
     env.LengthUnit = kUnitInch;
     Load({test::Rect(0, 0, 400, 400, 1), test::Rect(800, 0, 1200, 400, 2), test::Rect(1600, 0, 2000, 400, 3)},
          KindHpgl);
@@ -76,7 +76,7 @@ TEST_F(DrawingDialogs, LayersTypedDepthAndDoubleClickReachTheProjectOnOk) {
 
 TEST_F(DrawingDialogs, InformationFormShowsTheProjectsNumbers) {
     Load({test::Rect(0, 0, 20000, 10000)}, KindDxf);
-    settings.SetNumber("skala", 50);
+    settings.SetNumber(setting::Scale, 50);
     WhenShown<ui::Tinfoform>([](ui::Tinfoform& d) {
         EXPECT_EQ(d.Value("fname")->text(), "d.dxf");
         EXPECT_EQ(d.Value("konfigname")->text(), "Settings.vks");
@@ -90,7 +90,7 @@ TEST_F(DrawingDialogs, InformationFormShowsTheProjectsNumbers) {
 }
 
 TEST_F(DrawingDialogs, HatchingRefusesSpacingZeroThenHatchesOnOk) {
-    settings.SetFlag("doOutline", false);
+    settings.SetFlag(setting::AllowForDiameter, false);
     Load({test::Rect(0, 0, 400, 400)}, KindHpgl);
     WhenShown<ui::TFormKreski>([this](ui::TFormKreski& d) {
         test::Type(d.Odstep(), "0");

@@ -118,7 +118,7 @@ TEST(DrawingWindow, AHatchLineIsPickedSwitchedOffAndTurnedRoundByDraggingItsStar
     Window w;
     w.Open({{{{0, 0}, {100, 0}, {100, 80}, {0, 80}}, true}});
     Project& p = w.child->project();
-    ASSERT_TRUE(HatchWithChoices(p, w.settings, w.env, w.jobValues, w.notifier, {10.0, 0.0, true, false}));
+    ASSERT_TRUE(HatchWithChoices(p, CutSettingsOf(w.settings), w.env, w.jobValues, w.notifier, {10.0, 0.0, true, false}));
     std::int32_t line = -1;
     for (std::int32_t i = 0; i < p.Count(); ++i)
         if (p.IsLine(i) && std::abs(p.Line(i).Y0 - 4000.0) < 500.0) line = i;
@@ -157,8 +157,8 @@ TEST(DrawingWindow, ZoomTwoDoublesTheScaleAboutTheCentre) {
 
 TEST(DrawingWindow, DraggingAStartPointMovesWhereTheToolPathStartsWithTheOffsetOn) {
     Window w;
-    w.settings.SetFlag("doOutline", true);
-    w.settings.SetNumber("srednica", 4.0);
+    w.settings.SetFlag(setting::AllowForDiameter, true);
+    w.settings.SetNumber(setting::ToolDiameter, 4.0);
     w.Open({{{{0, 0}, {100, 0}, {100, 80}, {0, 80}}, true}});
     tfigura& f = w.child->project().Figure(0);
     const tpunkt firstStart = w.child->project().ToolPathOf(f).front();
@@ -181,7 +181,7 @@ TEST(DrawingWindow, DraggingAStartPointMovesWhereTheToolPathStartsWithTheOffsetO
 
 TEST(DrawingWindow, SimulationVisitsThePointsInOrderStopsOnAKeyAndThePanelTimerKeepsFiring) {
     Window w;
-    w.settings.SetFlag("doOutline", false);
+    w.settings.SetFlag(setting::AllowForDiameter, false);
     w.Open({{{{0, 0}, {100, 0}, {100, 80}, {0, 80}}, true}});
     w.child->resize(400, 300);
     std::vector<std::int32_t> points;

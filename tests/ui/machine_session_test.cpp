@@ -229,7 +229,7 @@ TEST(MachineSession, ContinuesSpinUpKeepsTheWindowAliveAndStopEndsIt) {
     StreamingMachine(model);
     model.runningReadsAfterStart = 1000000;  // the machine runs the job until it is held
     Session s(model);
-    s.program.Config().settings().SetNumber("CzasRozruchu", 4.0);
+    s.program.Config().settings().SetNumber(setting::SpinUpTime, 4.0);
     int beats = 0;
     qint64 latest = 0;
     std::vector<std::string> afterStop;

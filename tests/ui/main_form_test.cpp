@@ -217,7 +217,7 @@ TEST(MainForm, LayersOutsideALayerProjectSaysSo) {
     ASSERT_EQ(f.notifier.messages.size(), 1u);
     EXPECT_EQ(f.notifier.messages[0].text,
               "This option is only available for the multilayer type of project (see Configuration)");
-    f.settings.SetChoice("ProjektType", 1);
+    f.settings.SetChoice(setting::ProjectType, 1);
     f.form->mWarstwyClick();
     EXPECT_TRUE(shown);
 }

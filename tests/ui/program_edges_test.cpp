@@ -136,9 +136,9 @@ TEST(ProgramEdges, SigtermMidBurnSendsTheBurnsEndSequence) {
     ui::Program& program = started.program;
     ui::TMainForm& frame = started.frame;
     started.picker.file = QString::fromStdString(bmp);
-    program.Config().settings().SetNumber("SzerokoscObrazu", 20);
-    program.Config().settings().SetNumber("WysokoscObrazu", 20);
-    program.Config().settings().SetNumber("BMPKrok", 0.5);
+    program.Config().settings().SetNumber(setting::PictureWidth, 20);
+    program.Config().settings().SetNumber(setting::PictureHeight, 20);
+    program.Config().settings().SetNumber(setting::BurnPitch, 0.5);
     BoxReader boxes;
     std::string failure;
     std::size_t atSignal = 0;

@@ -52,7 +52,7 @@ struct MachineOnLoopback {
 struct ProgramBesideMachine {
     explicit ProgramBesideMachine(const MachineOnLoopback& machine)
         : picker(QString::fromStdString((machine.dir / "square.plt").string())) {
-        program.Config().settings().SetFlag("cbEthernetConnection", true);
+        program.Config().settings().SetFlag(setting::EthernetConnection, true);
         frame.SetPicker(&picker);
     }
     ui::Program program{{"vellisk", "95", "USA"}};

@@ -61,7 +61,7 @@ TEST_F(SettingsDialogTest, LengthTypedInInchesIsStoredInMillimetresOnOk) {
     EXPECT_EQ(dlg.Pages()->tabText(0), "Import");
     EXPECT_EQ(dlg.findChild<QLabel*>("lSrednicaFreza")->text(), "&Fraise diameter");
     dlg.findChild<QRadioButton*>("rgJm_1")->click();
-    EXPECT_EQ(settings.Choice("rgJm"), 1);
+    EXPECT_EQ(settings.Choice(setting::DisplayUnit), 1);
     EXPECT_EQ(dlg.findChild<QLabel*>("usrednica")->text(), "[in]");
     auto* edit = dlg.Edit("srednica");
     ASSERT_NE(edit, nullptr);
@@ -73,9 +73,9 @@ TEST_F(SettingsDialogTest, LengthTypedInInchesIsStoredInMillimetresOnOk) {
     Type(dlg.Edit("grubosc"), "1");
     dlg.findChild<QPushButton*>("Button1")->click();
     EXPECT_FALSE(dlg.isVisible());
-    EXPECT_DOUBLE_EQ(settings.Number("srednica"), 12.7);
-    EXPECT_DOUBLE_EQ(settings.Number("grubosc"), 25.4);
-    EXPECT_EQ(settings.Number("nadmat"), 5);  // shown rounded in inches, never re-read
+    EXPECT_DOUBLE_EQ(settings.Number(setting::ToolDiameter), 12.7);
+    EXPECT_DOUBLE_EQ(settings.Number(setting::MaterialThickness), 25.4);
+    EXPECT_EQ(settings.Number(setting::AboveMaterial), 5);  // shown rounded in inches, never re-read
     EXPECT_DOUBLE_EQ(jobValues.StartZ, 0.5 + 25.4 + 5);
     const std::string file = test::ReadFileBytes(dir / "Settings.vks");
     EXPECT_NE(file.find("srednica := 12.7\r\n"), std::string::npos);
@@ -86,10 +86,10 @@ TEST_F(SettingsDialogTest, CancelLeavesTheSettingsUnchanged) {
     dlg.show();
     Type(dlg.Edit("Glebokosc"), "7");
     dlg.findChild<QCheckBox*>("negatyw")->click();
-    EXPECT_TRUE(settings.Flag("negatyw"));
+    EXPECT_TRUE(settings.Flag(setting::CutNegative));
     dlg.findChild<QPushButton*>("cancel")->click();
-    EXPECT_EQ(settings.Number("Glebokosc"), 1.5);
-    EXPECT_FALSE(settings.Flag("negatyw"));
+    EXPECT_EQ(settings.Number(setting::MillingDepth), 1.5);
+    EXPECT_FALSE(settings.Flag(setting::CutNegative));
     EXPECT_FALSE(dlg.findChild<QCheckBox*>("negatyw")->isChecked());
 }
 
@@ -126,14 +126,14 @@ TEST_F(SettingsDialogTest, KeypadEntersAValueIntoAField) {
                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(edit, &dbl);
     // "-12.7" typed, limited to the field's range 0..120
-    EXPECT_EQ(settings.Number("nadmat"), 0);
-    settings.SetRange("nadmat", -40, 120);
+    EXPECT_EQ(settings.Number(setting::AboveMaterial), 0);
+    settings.SetRange(setting::AboveMaterial, -40, 120);
     QTimer::singleShot(0, [] {
         auto* pad = ui::TNumPadForm::Shared();
         for (const char* key : {"Button1", "Button2", "Buttonp", "Button5", "ButtonOK"}) pad->Key(key)->click();
     });
     QApplication::sendEvent(edit, &dbl);
-    EXPECT_EQ(settings.Number("nadmat"), 12.5);
+    EXPECT_EQ(settings.Number(setting::AboveMaterial), 12.5);
 }
 
 TEST_F(SettingsDialogTest, LengthFieldsKeepTheirDecimalsUntilTheUnitIsSwitched) {
@@ -155,7 +155,7 @@ TEST_F(SettingsDialogTest, LengthFieldsKeepTheirDecimalsUntilTheUnitIsSwitched) 
     dlg.findChild<QRadioButton*>("rgJm_0")->click();
     EXPECT_EQ(Shown(thickness), "10" + point + "000");
     EXPECT_EQ(Shown(diameter), "3");
-    EXPECT_EQ(settings.Number("srednica"), 3);
+    EXPECT_EQ(settings.Number(setting::ToolDiameter), 3);
 }
 
 TEST(NumberFields, StepWheelAndCharacters) {

@@ -2,6 +2,8 @@
 
 #include <QStatusBar>
 
+#include "settings/cut_settings.h"
+
 namespace vellisk::ui {
 
 MdiDrawingChild::MdiDrawingChild(int kind, const Settings& settings, MachineContext& ctx, const ProgramEnvironment& env,
@@ -45,7 +47,7 @@ bool MdiDrawingChild::Load(const QString& file) {
 
 void MdiDrawingChild::Save(const QString& file, int outputKind) {
     if (!window_ || !job_ || window_->project().Count() == 0) return;
-    job_->Save(file.toStdString(), 0, window_->project().Count() - 1, outputKind);
+    job_->Save(file.toStdString(), 0, window_->project().Count() - 1, outputKind, CutSettingsOf(settings_));
 }
 
 void MdiDrawingChild::Reprepare() {

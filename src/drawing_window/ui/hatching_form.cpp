@@ -18,7 +18,7 @@
 
 namespace vellisk::ui {
 
-TFormKreski::TFormKreski(Project& project, const Settings& settings, const ProgramEnvironment& env, JobValues& job,
+TFormKreski::TFormKreski(Project& project, const CutSettings& settings, const ProgramEnvironment& env, JobValues& job,
                          Notifier& notifier, const HatchOptions& options, QWidget* parent)
     : QDialog(parent), project_(project), settings_(settings), env_(env), job_(job), notifier_(notifier) {
     setObjectName("FormKreski");
@@ -92,10 +92,13 @@ void TFormKreski::ButtonOkClick() {
 
 bool ShowHatchingDialog(Project& project, const Settings& settings, const ProgramEnvironment& env, JobValues& job,
                         Notifier& notifier, QWidget* parent) {
-    TFormKreski form(project, settings, env, job, notifier, job.HatchChoices, parent);
+    // The settings are read once for the hatching and the tool paths after it (the dialog is
+    // modal: they cannot change meanwhile).
+    const CutSettings cut = CutSettingsOf(settings);
+    TFormKreski form(project, cut, env, job, notifier, job.HatchChoices, parent);
     if (form.exec() != QDialog::Accepted) return false;
     BusyCursor busy(notifier);
-    RunReported(notifier, [&] { AfterHatching(project, settings, job); });
+    RunReported(notifier, [&] { AfterHatching(project, cut, job); });
     return true;
 }
 

@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace vellisk {
 class Project;
-class Settings;
+struct CutSettings;
 class MachineContext;
 class Notifier;
 }  // namespace vellisk
@@ -25,7 +25,7 @@ class TFormKreski : public QDialog {
     Q_OBJECT
 public:
     // `options` are shown; OK hatches with what the operator chose and keeps it in `job`.
-    TFormKreski(Project& project, const Settings& settings, const ProgramEnvironment& env, JobValues& job,
+    TFormKreski(Project& project, const CutSettings& settings, const ProgramEnvironment& env, JobValues& job,
                 Notifier& notifier, const HatchOptions& options, QWidget* parent = nullptr);
 
     TFltEditU* Odstep() const { return odstep_; }
@@ -39,7 +39,7 @@ private:
     void ButtonOkClick();
 
     Project& project_;
-    const Settings& settings_;
+    const CutSettings& settings_;
     const ProgramEnvironment& env_;
     JobValues& job_;
     Notifier& notifier_;

@@ -20,6 +20,7 @@
 #include "model/program_environment.h"
 #include "settings/config_dialog.h"
 #include "settings/settings.h"
+#include "settings/settings_by_name.h"
 #include "settings/ui/flt_edit.h"
 
 namespace vellisk::ui {
@@ -36,95 +37,105 @@ protected:
     void nextCheckState() override { setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked); }
 };
 
+// The field table: every check box, number edit and radio group by its setting's key, with its
+// captions (for milling, and for a laser where it differs).
 struct CheckCaption {
-    const char* name;
+    FlagKey key;
+    TextId text;
+    TextId laserText;
+};
+
+struct NumberCaption {
+    NumberKey key;
     TextId text;
     TextId laserText;
 };
 
 const CheckCaption kChecks[] = {
-    {"auto_add", TextId::CfgAutoAdd, TextId::CfgAutoAdd},
-    {"auto_remove", TextId::CfgAutoRemove, TextId::CfgAutoRemove},
-    {"Auto_kierunek", TextId::CfgAutoDirection, TextId::CfgAutoDirection},
-    {"Auto_kolejnosc", TextId::CfgAutoSequence, TextId::CfgAutoSequence},
-    {"crosstopoint", TextId::CfgCrossToPoint, TextId::CfgCrossToPoint},
-    {"negatyw", TextId::CfgNegative, TextId::CfgNegative},
-    {"bezramki", TextId::CfgSkipFrame, TextId::CfgSkipFrame},
-    {"grawer3d", TextId::CfgEngrave3d, TextId::CfgEngrave3d},
-    {"WszystkieWjednej", TextId::CfgAllInOne, TextId::CfgAllInOne},
-    {"polerowanie", TextId::CfgPolishing, TextId::CfgPolishing},
-    {"doOutline", TextId::CfgOutline, TextId::CfgOutlineLaser},
-    {"wygladzanie", TextId::CfgSmoothing, TextId::CfgSmoothing},
-    {"LaserMiekkiStart", TextId::CfgSoftStart, TextId::CfgSoftStart},
-    {"LotnyStart", TextId::CfgEarlyStart, TextId::CfgEarlyStart},
-    {"cbEthernetConnection", TextId::CfgEthernet, TextId::CfgEthernet},
-    {"PodczasCiecia", TextId::CfgOilCutting, TextId::CfgOilCutting},
-    {"PodczasPrzestawczych", TextId::CfgOilTravel, TextId::CfgOilTravel},
-    {"PodczasWiercenia", TextId::CfgOilDrilling, TextId::CfgOilDrilling},
-    {"PrzedWierceniem", TextId::CfgOilBeforeDrill, TextId::CfgOilBeforeDrill},
-    {"Proporcjonalnie", TextId::CfgProportional, TextId::CfgProportional},
-    {"Jednokierukowo", TextId::CfgOneWay, TextId::CfgOneWay},
+    {setting::ConnectNodes, TextId::CfgAutoAdd, TextId::CfgAutoAdd},
+    {setting::RemoveOverlaps, TextId::CfgAutoRemove, TextId::CfgAutoRemove},
+    {setting::AutoDirection, TextId::CfgAutoDirection, TextId::CfgAutoDirection},
+    {setting::AutoOrder, TextId::CfgAutoSequence, TextId::CfgAutoSequence},
+    {setting::CrossMeansPoint, TextId::CfgCrossToPoint, TextId::CfgCrossToPoint},
+    {setting::CutNegative, TextId::CfgNegative, TextId::CfgNegative},
+    {setting::SkipFrame, TextId::CfgSkipFrame, TextId::CfgSkipFrame},
+    {setting::EngraveAtHeights, TextId::CfgEngrave3d, TextId::CfgEngrave3d},
+    {setting::AllInOneFigure, TextId::CfgAllInOne, TextId::CfgAllInOne},
+    {setting::Polishing, TextId::CfgPolishing, TextId::CfgPolishing},
+    {setting::AllowForDiameter, TextId::CfgOutline, TextId::CfgOutlineLaser},
+    {setting::Smoothing, TextId::CfgSmoothing, TextId::CfgSmoothing},
+    {setting::LaserSoftStart, TextId::CfgSoftStart, TextId::CfgSoftStart},
+    {setting::FlyingStart, TextId::CfgEarlyStart, TextId::CfgEarlyStart},
+    {setting::EthernetConnection, TextId::CfgEthernet, TextId::CfgEthernet},
+    {setting::OilWhileCutting, TextId::CfgOilCutting, TextId::CfgOilCutting},
+    {setting::OilWhileTravelling, TextId::CfgOilTravel, TextId::CfgOilTravel},
+    {setting::OilWhileDrilling, TextId::CfgOilDrilling, TextId::CfgOilDrilling},
+    {setting::OilBeforeDrilling, TextId::CfgOilBeforeDrill, TextId::CfgOilBeforeDrill},
+    {setting::KeepProportions, TextId::CfgProportional, TextId::CfgProportional},
+    {setting::BurnOneWay, TextId::CfgOneWay, TextId::CfgOneWay},
 };
 
-const CheckCaption kLabels[] = {
-    {"skala", TextId::CfgScale, TextId::CfgScale},
-    {"mnoznikZ", TextId::CfgDepthMultiply, TextId::CfgDepthMultiply},
-    {"srednica", TextId::CfgFraiseDiameter, TextId::CfgBeamDiameter},
-    {"grubosc", TextId::CfgThickness, TextId::CfgThickness},
-    {"Glebokosc", TextId::CfgMillingDepth, TextId::CfgMillingDepth},
-    {"skok", TextId::CfgSpiralSlip, TextId::CfgSpiralSlip},
-    {"ponad_stol", TextId::CfgGroundwork, TextId::CfgGroundwork},
-    {"WorkSpeed", TextId::CfgWorkSpeed, TextId::CfgWorkSpeed},
-    {"nadmat", TextId::CfgAboveMaterial, TextId::CfgAboveMaterial},
-    {"CzasRozruchu", TextId::CfgSpinUpTime, TextId::CfgSpinUpTime},
-    {"work_power", TextId::CfgSpindleRotations, TextId::CfgLaserPower},
-    {"poler_grubosc", TextId::CfgPolishThickness, TextId::CfgPolishThickness},
-    {"Polerspeed", TextId::CfgPolishSpeed, TextId::CfgPolishSpeed},
-    {"Poler_start", TextId::CfgPolishStart, TextId::CfgPolishStart},
-    {"poler_power", TextId::CfgSpindleRotations, TextId::CfgSpindleRotations},
-    {"przespeed", TextId::CfgTravelSpeed, TextId::CfgTravelSpeed},
-    {"wiercenie_posuw", TextId::CfgDrillForward, TextId::CfgDrillForward},
-    {"wiercenie_cofanie", TextId::CfgDrillBack, TextId::CfgDrillBack},
-    {"Skok_wiercenia", TextId::CfgDrillSlip, TextId::CfgDrillSlip},
-    {"GruboscPlytki", TextId::CfgPlateThickness, TextId::CfgPlateThickness},
-    {"SpoczynkowaMocLasera", TextId::CfgIdlePower, TextId::CfgIdlePower},
-    {"CzasImpulsu", TextId::CfgImpulseTime, TextId::CfgImpulseTime},
-    {"SzerokoscObrazu", TextId::CfgPictureWidth, TextId::CfgPictureWidth},
-    {"WysokoscObrazu", TextId::CfgPictureHeight, TextId::CfgPictureHeight},
-    {"BMPKrok", TextId::CfgBurningStep, TextId::CfgBurningStep},
-    {"MocDlaBialego", TextId::CfgPowerOfWhite, TextId::CfgPowerOfWhite},
-    {"MocDlaCzarnego", TextId::CfgPowerOfBlack, TextId::CfgPowerOfBlack},
+const NumberCaption kLabels[] = {
+    {setting::Scale, TextId::CfgScale, TextId::CfgScale},
+    {setting::DepthMultiplier, TextId::CfgDepthMultiply, TextId::CfgDepthMultiply},
+    {setting::ToolDiameter, TextId::CfgFraiseDiameter, TextId::CfgBeamDiameter},
+    {setting::MaterialThickness, TextId::CfgThickness, TextId::CfgThickness},
+    {setting::MillingDepth, TextId::CfgMillingDepth, TextId::CfgMillingDepth},
+    {setting::SpiralPitch, TextId::CfgSpiralSlip, TextId::CfgSpiralSlip},
+    {setting::AboveTable, TextId::CfgGroundwork, TextId::CfgGroundwork},
+    {setting::WorkSpeed, TextId::CfgWorkSpeed, TextId::CfgWorkSpeed},
+    {setting::AboveMaterial, TextId::CfgAboveMaterial, TextId::CfgAboveMaterial},
+    {setting::SpinUpTime, TextId::CfgSpinUpTime, TextId::CfgSpinUpTime},
+    {setting::WorkPower, TextId::CfgSpindleRotations, TextId::CfgLaserPower},
+    {setting::PolishThickness, TextId::CfgPolishThickness, TextId::CfgPolishThickness},
+    {setting::PolishSpeed, TextId::CfgPolishSpeed, TextId::CfgPolishSpeed},
+    {setting::PolishStart, TextId::CfgPolishStart, TextId::CfgPolishStart},
+    {setting::PolishPower, TextId::CfgSpindleRotations, TextId::CfgSpindleRotations},
+    {setting::TravelSpeed, TextId::CfgTravelSpeed, TextId::CfgTravelSpeed},
+    {setting::DrillFeed, TextId::CfgDrillForward, TextId::CfgDrillForward},
+    {setting::DrillRetract, TextId::CfgDrillBack, TextId::CfgDrillBack},
+    {setting::DrillPeck, TextId::CfgDrillSlip, TextId::CfgDrillSlip},
+    {setting::PlateThickness, TextId::CfgPlateThickness, TextId::CfgPlateThickness},
+    {setting::LaserIdlePower, TextId::CfgIdlePower, TextId::CfgIdlePower},
+    {setting::LaserPulseTime, TextId::CfgImpulseTime, TextId::CfgImpulseTime},
+    {setting::PictureWidth, TextId::CfgPictureWidth, TextId::CfgPictureWidth},
+    {setting::PictureHeight, TextId::CfgPictureHeight, TextId::CfgPictureHeight},
+    {setting::BurnPitch, TextId::CfgBurningStep, TextId::CfgBurningStep},
+    {setting::PowerForWhite, TextId::CfgPowerOfWhite, TextId::CfgPowerOfWhite},
+    {setting::PowerForBlack, TextId::CfgPowerOfBlack, TextId::CfgPowerOfBlack},
 };
 
 struct RadioCaption {
-    const char* name;
+    ChoiceKey key;
     TextId title;
     std::vector<TextId> items;
 };
 
 const std::vector<RadioCaption>& Radios() {
     static const std::vector<RadioCaption> r = {
-        {"ProjektType", TextId::CfgProjectType, {TextId::CfgSingleLayer, TextId::CfgMultilayer}},
-        {"order_fig",
+        {setting::ProjectType, TextId::CfgProjectType, {TextId::CfgSingleLayer, TextId::CfgMultilayer}},
+        {setting::FigureOrder,
          TextId::CfgObjectInObject,
          {TextId::CfgKeepSequence, TextId::CfgInternalFirst, TextId::CfgExternalFirst}},
-        {"Order_global",
+        {setting::GlobalOrder,
          TextId::CfgCuttingImprovement,
          {TextId::CfgKeepProjectSequence, TextId::CfgMiddleToOutside, TextId::CfgOutsideToMiddle, TextId::CfgFromRight,
           TextId::CfgFromLeft, TextId::CfgMixedRightLeft}},
-        {"out_dir", TextId::CfgExternalObjects, {TextId::CfgKeepDirection, TextId::CfgToRight, TextId::CfgToLeft}},
-        {"in_dir", TextId::CfgInternalObjects, {TextId::CfgLikeExternal, TextId::CfgOppositeToExternal}},
-        {"PolozeniePlytki",
+        {setting::OuterDirection,
+         TextId::CfgExternalObjects,
+         {TextId::CfgKeepDirection, TextId::CfgToRight, TextId::CfgToLeft}},
+        {setting::InnerDirection, TextId::CfgInternalObjects, {TextId::CfgLikeExternal, TextId::CfgOppositeToExternal}},
+        {setting::PlatePosition,
          TextId::CfgPlatePosition,
          {TextId::CfgOnTable, TextId::CfgOnGroundwork, TextId::CfgOnMaterial}},
-        {"rgJm", TextId::CfgUnit, {}},  // items "mm", "inch", "feet" in every language
+        {setting::DisplayUnit, TextId::CfgUnit, {}},  // items "mm", "inch", "feet" in every language
     };
     return r;
 }
 
 // The label of the tool diameter keeps its own name: other windows quote its caption.
 QString LabelName(const std::string& name) {
-    if (name == "srednica") return "lSrednicaFreza";
+    if (name == setting::ToolDiameter.file) return "lSrednicaFreza";
     return QString::fromStdString("l" + name);
 }
 
@@ -180,19 +191,21 @@ void TDlgkonfig::Build() {
         into->addWidget(g);
         return new QVBoxLayout(g);
     };
-    const auto makeCheck = [&](const char* name) {
+    const auto makeCheck = [&](FlagKey key) {
+        const char* name = key.file;
         auto* c = new TwoStateCheckBox;
         c->setObjectName(name);
         checks_[name] = c;
-        connect(c, &QCheckBox::clicked, this, [this, c, n = std::string(name)] {
-            core_.settings().SetCheckState(n, c->checkState() == Qt::Checked ? kChecked : kUnchecked);
+        connect(c, &QCheckBox::clicked, this, [this, c, key] {
+            core_.settings().SetCheckState(key, c->checkState() == Qt::Checked ? kChecked : kUnchecked);
         });
         return c;
     };
-    const auto check = [&](QVBoxLayout* into, const char* name) { into->addWidget(makeCheck(name)); };
+    const auto check = [&](QVBoxLayout* into, FlagKey key) { into->addWidget(makeCheck(key)); };
     // A check box across both columns of a form, so that the fields above and below it line up.
-    const auto checkRow = [&](QFormLayout* form, const char* name) { form->addRow(makeCheck(name)); };
-    const auto radio = [&](QVBoxLayout* into, const char* name) {
+    const auto checkRow = [&](QFormLayout* form, FlagKey key) { form->addRow(makeCheck(key)); };
+    const auto radio = [&](QVBoxLayout* into, ChoiceKey key) {
+        const char* name = key.file;
         auto* g = new QGroupBox;
         g->setObjectName(name);
         auto* l = new QVBoxLayout(g);
@@ -204,12 +217,12 @@ void TDlgkonfig::Build() {
             l->addWidget(b);
             bg->addButton(b, i);
         }
-        connect(bg, &QButtonGroup::idClicked, this,
-                [this, n = std::string(name)](int id) { core_.settings().SetChoice(n, id); });
+        connect(bg, &QButtonGroup::idClicked, this, [this, key](int id) { core_.settings().SetChoice(key, id); });
         radios_[name] = bg;
         into->addWidget(g);
     };
-    const auto number = [&](QFormLayout* form, const char* name) {
+    const auto number = [&](QFormLayout* form, NumberKey key) {
+        const char* name = key.file;
         const auto& def = Settings::Definition(name);
         NumberEditBase* e;
         if (def.editor == NumberEditor::Plain) {
@@ -225,7 +238,7 @@ void TDlgkonfig::Build() {
             e = u;
         }
         e->setObjectName(name);
-        e->Bind(&s, name);
+        e->Bind(&s, key);
         auto* label = new QLabel;
         label->setObjectName(LabelName(name));
         label->setBuddy(e);
@@ -250,58 +263,67 @@ void TDlgkonfig::Build() {
     // Import
     auto* import = page("TabSheet2");
     auto* automatics = group(import, "hpgl_load");
-    for (const char* n : {"auto_add", "auto_remove", "Auto_kierunek", "Auto_kolejnosc"}) check(automatics, n);
-    radio(import, "ProjektType");
-    for (const char* n : {"crosstopoint", "negatyw", "bezramki", "grawer3d", "WszystkieWjednej"}) check(import, n);
+    for (const FlagKey n : {setting::ConnectNodes, setting::RemoveOverlaps, setting::AutoDirection, setting::AutoOrder})
+        check(automatics, n);
+    radio(import, setting::ProjectType);
+    for (const FlagKey n : {setting::CrossMeansPoint, setting::CutNegative, setting::SkipFrame,
+                            setting::EngraveAtHeights, setting::AllInOneFigure})
+        check(import, n);
     auto* importForm = formIn(import);
-    number(importForm, "skala");
-    number(importForm, "mnoznikZ");
+    number(importForm, setting::Scale);
+    number(importForm, setting::DepthMultiplier);
     import->addStretch();
     // Order, Directions
     auto* order = page("obj_in_obj");
-    radio(order, "order_fig");
-    radio(order, "Order_global");
+    radio(order, setting::FigureOrder);
+    radio(order, setting::GlobalOrder);
     order->addStretch();
     auto* dirs = page("TabSheet4");
-    radio(dirs, "out_dir");
-    radio(dirs, "in_dir");
+    radio(dirs, setting::OuterDirection);
+    radio(dirs, setting::InnerDirection);
     dirs->addStretch();
     // Machining
     auto* cnc = page("TabSheet5");
     auto* cncForm = formIn(cnc);
-    number(cncForm, "srednica");
-    checkRow(cncForm, "doOutline");
-    for (const char* n : {"grubosc", "Glebokosc", "skok", "ponad_stol"}) number(cncForm, n);
-    checkRow(cncForm, "wygladzanie");
-    for (const char* n : {"WorkSpeed", "nadmat", "CzasRozruchu", "work_power", "przespeed"}) number(cncForm, n);
-    checkRow(cncForm, "polerowanie");
-    for (const char* n : {"poler_grubosc", "Polerspeed", "Poler_start", "poler_power"}) number(cncForm, n);
-    auto* laser = group(cnc, "Laser");
-    check(laser, "LaserMiekkiStart");
+    number(cncForm, setting::ToolDiameter);
+    checkRow(cncForm, setting::AllowForDiameter);
+    for (const NumberKey n :
+         {setting::MaterialThickness, setting::MillingDepth, setting::SpiralPitch, setting::AboveTable})
+        number(cncForm, n);
+    checkRow(cncForm, setting::Smoothing);
+    for (const NumberKey n :
+         {setting::WorkSpeed, setting::AboveMaterial, setting::SpinUpTime, setting::WorkPower, setting::TravelSpeed})
+        number(cncForm, n);
+    checkRow(cncForm, setting::Polishing);
+    for (const NumberKey n :
+         {setting::PolishThickness, setting::PolishSpeed, setting::PolishStart, setting::PolishPower})
+        number(cncForm, n);
+    auto* laser = group(cnc, control::LaserGroup);
+    check(laser, setting::LaserSoftStart);
     auto* laserForm = formIn(laser);
-    number(laserForm, "SpoczynkowaMocLasera");
-    number(laserForm, "CzasImpulsu");
-    check(laser, "LotnyStart");
+    number(laserForm, setting::LaserIdlePower);
+    number(laserForm, setting::LaserPulseTime);
+    check(laser, setting::FlyingStart);
     cnc->addStretch();
     // Drilling
-    auto* drill = page("wiercenie");
+    auto* drill = page(control::DrillingSheet);
     auto* drillForm = formIn(drill);
-    for (const char* n : {"wiercenie_posuw", "wiercenie_cofanie", "Skok_wiercenia"}) number(drillForm, n);
+    for (const NumberKey n : {setting::DrillFeed, setting::DrillRetract, setting::DrillPeck}) number(drillForm, n);
     drill->addStretch();
     // Machine
     auto* machine = page("Ploter");
-    auto* plate = group(machine, "ramkaplytki");
-    number(formIn(plate), "GruboscPlytki");
-    radio(plate, "PolozeniePlytki");
-    check(machine, "cbEthernetConnection");
-    auto* ip = group(machine, "GroupBoxIP");
+    auto* plate = group(machine, control::PlateGroup);
+    number(formIn(plate), setting::PlateThickness);
+    radio(plate, setting::PlatePosition);
+    check(machine, setting::EthernetConnection);
+    auto* ip = group(machine, control::IpGroup);
     auto* ipRow = new QHBoxLayout;
     ip->addLayout(ipRow);
     for (const NumberKey key : setting::kControllerIp) {
         const char* n = key.file;
         auto* e = new TFltEditU;
         e->setObjectName(n);
-        e->Bind(&s, n);
+        e->Bind(&s, key);
         ipRow->addWidget(e);
         edits_[n] = e;
     }
@@ -312,19 +334,21 @@ void TDlgkonfig::Build() {
     connect(ipButton, &QPushButton::clicked, this, &TDlgkonfig::ButtonProgramujIPploteraClick);
     machine->addStretch();
     // Lubrication, General, Bitmap
-    auto* oil = page("Smarowanie");
-    for (const char* n : {"PodczasCiecia", "PodczasPrzestawczych", "PodczasWiercenia", "PrzedWierceniem"})
+    auto* oil = page(control::LubricationSheet);
+    for (const FlagKey n :
+         {setting::OilWhileCutting, setting::OilWhileTravelling, setting::OilWhileDrilling, setting::OilBeforeDrilling})
         check(oil, n);
     oil->addStretch();
     auto* general = page("Ogolne");
-    radio(general, "rgJm");
+    radio(general, setting::DisplayUnit);
     general->addStretch();
-    auto* bmp = page("TabSheetBMP");
+    auto* bmp = page(control::BitmapSheet);
     auto* bmpForm = formIn(bmp);
-    for (const char* n : {"SzerokoscObrazu", "WysokoscObrazu", "BMPKrok", "MocDlaBialego", "MocDlaCzarnego"})
+    for (const NumberKey n : {setting::PictureWidth, setting::PictureHeight, setting::BurnPitch, setting::PowerForWhite,
+                              setting::PowerForBlack})
         number(bmpForm, n);
-    check(bmp, "Proporcjonalnie");
-    check(bmp, "Jednokierukowo");
+    check(bmp, setting::KeepProportions);
+    check(bmp, setting::BurnOneWay);
     bmp->addStretch();
 
     // Buttons
@@ -353,25 +377,25 @@ void TDlgkonfig::Captions() {
     tab("obj_in_obj", T(TextId::CfgTabOrder));
     tab("TabSheet4", T(TextId::CfgTabDirections));
     tab("TabSheet5", T(laser ? TextId::CfgTabCutting : TextId::CfgTabCnc));
-    tab("wiercenie", T(TextId::CfgTabDrilling));
+    tab(control::DrillingSheet, T(TextId::CfgTabDrilling));
     tab("Ploter", "Ploter");
-    tab("Smarowanie", T(TextId::CfgTabOil));
+    tab(control::LubricationSheet, T(TextId::CfgTabOil));
     tab("Ogolne", T(TextId::CfgTabGeneral));
-    tab("TabSheetBMP", T(TextId::CfgTabBmp));
+    tab(control::BitmapSheet, T(TextId::CfgTabBmp));
     const auto groupTitle = [&](const char* name, TextId id) {
         if (auto* g = findChild<QGroupBox*>(name)) g->setTitle(T(id));
     };
     groupTitle("hpgl_load", TextId::CfgAutomatics);
-    groupTitle("ramkaplytki", TextId::CfgPlateGroup);
-    groupTitle("Laser", TextId::CfgLaserGroup);
-    groupTitle("GroupBoxIP", TextId::CfgIpGroup);
-    for (const auto& c : kChecks) checks_[c.name]->setText(T(laser ? c.laserText : c.text));
-    for (const auto& c : kLabels) labels_[c.name]->setText(T(laser ? c.laserText : c.text));
+    groupTitle(control::PlateGroup, TextId::CfgPlateGroup);
+    groupTitle(control::LaserGroup, TextId::CfgLaserGroup);
+    groupTitle(control::IpGroup, TextId::CfgIpGroup);
+    for (const auto& c : kChecks) checks_[c.key.file]->setText(T(laser ? c.laserText : c.text));
+    for (const auto& c : kLabels) labels_[c.key.file]->setText(T(laser ? c.laserText : c.text));
     for (const auto& r : Radios()) {
-        groupTitle(r.name, r.title);
-        const auto buttons = radios_[r.name]->buttons();
+        groupTitle(r.key.file, r.title);
+        const auto buttons = radios_[r.key.file]->buttons();
         for (auto* b : buttons) {
-            const int id = radios_[r.name]->id(b);
+            const int id = radios_[r.key.file]->id(b);
             if (r.items.empty())
                 b->setText(QStringList{"mm", "inch", "feet"}.value(id));
             else
@@ -403,12 +427,12 @@ void TDlgkonfig::ApplyUnit() {
 
 void TDlgkonfig::RefreshSetting(const std::string& name) {
     if (auto it = checks_.find(name); it != checks_.end()) {
-        const int st = core_.settings().CheckState(name);
+        const int st = SettingsByName::CheckState(core_.settings(), name);
         it->second->setCheckState(st == kChecked ? Qt::Checked : st == kGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
     }
     if (auto it = radios_.find(name); it != radios_.end()) {
         QButtonGroup* g = it->second;
-        const int index = core_.settings().Choice(name);
+        const int index = SettingsByName::Choice(core_.settings(), name);
         if (QAbstractButton* b = g->button(index)) {
             b->setChecked(true);
         } else {
@@ -417,9 +441,9 @@ void TDlgkonfig::RefreshSetting(const std::string& name) {
             g->setExclusive(true);
         }
     }
-    if (name == "rgJm") ApplyUnit();
-    if (name == "ProjektType") ApplyControlStates();
-    if (name == "wygladzanie" || name == "ProjektType") {
+    if (name == setting::DisplayUnit.file) ApplyUnit();
+    if (name == setting::ProjectType.file) ApplyControlStates();
+    if (name == setting::Smoothing.file || name == setting::ProjectType.file) {
         // limits may have moved; the edits show the values as they are
         for (const auto& [n, e] : edits_) e->Refresh();
     }

@@ -49,19 +49,19 @@ QSize NumberEditBase::sizeHint() const {
     return s;
 }
 
-double NumberEditBase::MinValue() const { return settings_ ? settings_->Minimum(name_) : min_; }
-double NumberEditBase::MaxValue() const { return settings_ ? settings_->Maximum(name_) : max_; }
+double NumberEditBase::MinValue() const { return settings_ ? settings_->Minimum(*key_) : min_; }
+double NumberEditBase::MaxValue() const { return settings_ ? settings_->Maximum(*key_) : max_; }
 
 void NumberEditBase::SetMinValue(double v) {
     if (settings_)
-        settings_->SetRange(name_, v, settings_->Maximum(name_));
+        settings_->SetRange(*key_, v, settings_->Maximum(*key_));
     else
         min_ = v;
 }
 
 void NumberEditBase::SetMaxValue(double v) {
     if (settings_)
-        settings_->SetRange(name_, settings_->Minimum(name_), v);
+        settings_->SetRange(*key_, settings_->Minimum(*key_), v);
     else
         max_ = v;
 }
@@ -82,13 +82,13 @@ void NumberEditBase::SetDecimalSeparator(char sep) {
     ShowValue();
 }
 
-double NumberEditBase::Stored() const { return settings_ ? settings_->Number(name_) : value_; }
+double NumberEditBase::Stored() const { return settings_ ? settings_->Number(*key_) : value_; }
 
 void NumberEditBase::Store(double v) {
     if (!std::isfinite(v)) v = MinValue();
     v = ClampFieldValue(v, MinValue(), MaxValue());
     if (settings_)
-        settings_->SetNumber(name_, v);
+        settings_->SetNumber(*key_, v);
     else
         value_ = v;
     ShowValue();
@@ -105,10 +105,11 @@ void NumberEditBase::OnTextEdited() {
     if (!showing_) typed_ = true;
 }
 
-void NumberEditBase::Bind(Settings* settings, const std::string& name) {
+void NumberEditBase::Bind(Settings* settings, NumberKey key) {
     if (settings_) settings_->RemoveListener(listener_);
     settings_ = settings;
-    name_ = name;
+    key_ = key;
+    name_ = key.file;
     if (settings_) {
         listener_ = settings_->AddListener([this](const std::string& changed) {
             if (changed == name_)

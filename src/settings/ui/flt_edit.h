@@ -9,9 +9,11 @@
 // The value is never re-read from the shown (rounded) text unless the operator typed it.
 #include <QAbstractSpinBox>
 #include <QString>
+#include <optional>
 #include <string>
 
 #include "settings/edit_field.h"
+#include "settings/setting_keys.h"
 
 namespace vellisk {
 class Settings;
@@ -45,7 +47,7 @@ public:
     void SetValue(double v);
 
     // Shows a setting of the object; typed values go back into it (limited to its range).
-    void Bind(Settings* settings, const std::string& name);
+    void Bind(Settings* settings, NumberKey key);
     const std::string& BoundName() const { return name_; }
 
     // Takes typed text into the value (as when the field is left).
@@ -95,6 +97,7 @@ private:
     bool showing_ = false;
     char sep_;
     Settings* settings_ = nullptr;
+    std::optional<NumberKey> key_;  // the bound setting
     std::string name_;
     int listener_ = 0;
 };
