@@ -411,7 +411,7 @@ void AddOutline(std::span<tfigura* const> figures, ToolPathWindow& window, const
             // first, then every entry measured in that order.
             OffsetEvery(figures, window.SelectedFigure, hooks.Yield, offsetOnly, {});
             for (std::size_t i = 0; i < count; ++i) hooks.Entry(i, [&](tfigura& f) { prepare(i, f); });
-        } else if (recipe.settings.Multilayer) {
+        } else if (recipe.settings.Multilayer()) {
             // The layers' depths are taken (and kept for later) in cutting order.
             OffsetEvery(figures, window.SelectedFigure, hooks.Yield, offsetOnly,
                         [&](std::size_t begin, std::size_t end) {
