@@ -12,6 +12,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/utf8.h"
+
 namespace vellisk {
 
 namespace {
@@ -19,39 +21,6 @@ namespace {
 constexpr unsigned kTransferTimeoutMs = 1000;  // one report or one descriptor request
 constexpr int kListPollMs = 1000;              // device-list comparison without hot-plug
 constexpr std::uint16_t kDefaultLangId = 0x0409;
-
-// UTF-16LE code units to UTF-8; unpaired surrogates become U+FFFD.
-std::string Utf16ToUtf8(const std::uint8_t* p, std::size_t bytes) {
-    std::string out;
-    const std::size_t n = bytes / 2;
-    auto unit = [&](std::size_t i) { return static_cast<std::uint32_t>(p[2 * i] | (p[2 * i + 1] << 8)); };
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint32_t c = unit(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c == 0) break;  // some devices pad their strings with zeros
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 // Raw string descriptor; returns the byte count after the header or a libusb error (< 0).
 int RawStringDescriptor(libusb_device_handle* h, int index, std::uint16_t langId, std::uint8_t* buf, int size) {
@@ -74,7 +43,8 @@ std::string IdentityString(libusb_device_handle* h, int index, std::uint16_t lan
     std::uint8_t buf[255];
     const int n = RawStringDescriptor(h, index, langId, buf, sizeof buf);
     if (n <= 0) return {};
-    return Utf16ToUtf8(buf + 2, static_cast<std::size_t>(n));
+    return Utf16ToUtf8(std::string_view(reinterpret_cast<const char*>(buf + 2), static_cast<std::size_t>(n)),
+                       {.stopAtZero = true});
 }
 
 // Where an interface sits: bus, port path and address of its device, and the interface number.

@@ -7,6 +7,7 @@
 
 #include "model/core_error.h"
 #include "model/numeric.h"
+#include "platform/utf8.h"
 #include "platform/whole_file.h"
 #include "settings/number_text.h"
 #include "settings/settings.h"
@@ -199,51 +200,6 @@ void SplitSettingsLine(std::string_view line, std::string* name, std::string* va
     *value = std::string(line.substr(i, j - i));
 }
 
-namespace {
-
-void AppendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// UTF-16 code units from `bytes` (an odd last byte is dropped) as UTF-8; a surrogate without its
-// partner becomes U+FFFD.
-std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
-    std::string out;
-    out.reserve(bytes.size() / 2);
-    auto unit = [&](std::size_t i) {
-        const auto a = static_cast<std::uint8_t>(bytes[i]), b = static_cast<std::uint8_t>(bytes[i + 1]);
-        return static_cast<std::uint32_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
-    };
-    const std::size_t n = bytes.size() & ~std::size_t{1};
-    for (std::size_t i = 0; i < n; i += 2) {
-        std::uint32_t c = unit(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < n && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
-            i += 2;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        AppendUtf8(out, c);
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string SettingsFileUtf8(std::string_view bytes, bool* utf16) {
     if (utf16) *utf16 = false;
     auto at = [&](std::size_t i) { return i < bytes.size() ? static_cast<std::uint8_t>(bytes[i]) : 0x100u; };
@@ -254,7 +210,7 @@ std::string SettingsFileUtf8(std::string_view bytes, bool* utf16) {
     const bool bareBe = at(0) == 0 && at(1) > 0 && at(1) < 0x80;
     if (!le && !be && !bareLe && !bareBe) return std::string(bytes);
     if (utf16) *utf16 = true;
-    return Utf16ToUtf8(bytes.substr(le || be ? 2 : 0), be || bareBe);
+    return Utf16ToUtf8(bytes.substr(le || be ? 2 : 0), {.bigEndian = be || bareBe});
 }
 
 SettingsTextReport ApplySettingsText(Settings& s, std::string_view bytes, char sep) {
