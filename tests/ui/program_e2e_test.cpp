@@ -33,22 +33,17 @@
 
 using namespace vellisk;
 
+using test::ConnectOpenStart;
 using test::MachineOnLoopback;
 using test::OneFile;
 using test::ProgramBesideMachine;
+using test::WaitForTheJobsEnd;
 
 using test::LoopUntil;
 
 TEST(ProgramEndToEnd, OpenStartHoldContinueAndExitAgainstTheSimulatedController) {
-    sim::ControllerModel model;
-    model.armController = true;
-    model.model = "PRV";
-    model.baseX = 50 * 100 * 10;  // 50 mm at 10 steps per 0.01 mm
-    model.baseY = 50 * 100 * 10;
     // A small job buffer that drains as the host polls, so that the job takes a while to stream.
-    model.bufferCapacity = 20;
-    model.bufferSize = 20 + 101;
-    model.drainPerStatusRead = 4;
+    sim::ControllerModel model = test::BufferedMill();
     model.runningReadsAfterStart = 1000000;  // the machine runs the job until it is held
     MachineOnLoopback machine(model);
     const test::TempDir& dir = machine.dir;
@@ -94,10 +89,7 @@ TEST(ProgramEndToEnd, OpenStartHoldContinueAndExitAgainstTheSimulatedController)
             if (!sent("Q") || !sent("K")) return fail("no \"Q\" and \"K\" for hold and continue");
         }
         if (!LoopUntil([&] { return !program.Streamer().Streaming(); }, 30000)) return fail("the job did not end");
-        {
-            auto lock = controller.Lock();
-            received = model.StreamedJob();
-        }
+        received = test::ReceivedJob(machine, model);
         frame.Item(ui::FrameItem::Exit)->trigger();
     });
     EXPECT_EQ(program.Run(), 0);
@@ -123,11 +115,7 @@ TEST(ProgramEndToEnd, OpenStartHoldContinueAndExitAgainstTheSimulatedController)
 // window stays alive during the wait, a timer on the GUI thread keeps its time, and the panel's
 // STOP ends the go-to at once; the machine is told to stop and START sends nothing more.
 TEST(ProgramEndToEnd, StartsGoToKeepsTheWindowAliveAndStopEndsIt) {
-    sim::ControllerModel model;
-    model.armController = true;
-    model.model = "PRV";
-    model.baseX = 50 * 100 * 10;
-    model.baseY = 50 * 100 * 10;
+    sim::ControllerModel model = test::ArmMill();
     model.stepX = 300 * 100 * 10;  // far from the job's zero
     model.busyReadsPerMove = 800;  // about 8 s at a status read every 10 ms
     MachineOnLoopback machine(model);
@@ -197,16 +185,10 @@ TEST(ProgramEndToEnd, AFirstStartOnEthernetMakesTheJobForTheMachineThatAnswers) 
         ui::TMainForm& frame = started.frame;
         std::string failure, received;
         QTimer::singleShot(0, [&] {
-            if (!LoopUntil([&] { return program.Context().EthernetConnected.load(); })) failure = "no connection";
-            frame.Item(ui::FrameItem::Open)->trigger();
-            frame.Item(ui::FrameItem::Start)->trigger();
-            if (failure.empty() && !LoopUntil([&] { return !program.Streamer().Streaming(); }, 30000))
-                failure = "the job did not end";
+            ConnectOpenStart(started, failure);
+            WaitForTheJobsEnd(started, failure);
             program.Streamer().stop();
-            {
-                auto lock = machine.controller.Lock();
-                received = model.StreamedJob();
-            }
+            received = test::ReceivedJob(machine, model);
             frame.Item(ui::FrameItem::Exit)->trigger();
         });
         EXPECT_EQ(program.Run(), 0);
@@ -230,14 +212,7 @@ TEST(ProgramEndToEnd, AFirstStartOnEthernetMakesTheJobForTheMachineThatAnswers) 
 // showed and with the value it showed, and nothing else. The status bar never says the job
 // finished when it was stopped half-way.
 TEST(ProgramEndToEnd, ThePanelDuringAJobSendsOnlyWhatTheOperatorAsks) {
-    sim::ControllerModel model;
-    model.armController = true;
-    model.model = "PRV";
-    model.baseX = 50 * 100 * 10;
-    model.baseY = 50 * 100 * 10;
-    model.bufferCapacity = 20;
-    model.bufferSize = 20 + 101;
-    model.drainPerStatusRead = 1;
+    sim::ControllerModel model = test::BufferedMill(1);
     model.runningReadsAfterStart = 1000000;
     MachineOnLoopback machine(model);
     sim::TcpController& controller = machine.controller;

@@ -27,9 +27,11 @@
 #include "ui/program_rig.h"
 
 using namespace vellisk;
+using test::ConnectOpenStart;
 using test::LoopUntil;
 using test::MachineOnLoopback;
 using test::ProgramBesideMachine;
+using test::WaitForTheJobsEnd;
 
 namespace {
 
@@ -53,20 +55,6 @@ struct BoxReader {
     std::vector<std::string> texts;
 };
 
-// A machine whose job buffer drains slowly as the host polls, running the job until it is held.
-sim::ControllerModel SlowMill() {
-    sim::ControllerModel model;
-    model.armController = true;
-    model.model = "PRV";
-    model.baseX = 50 * 100 * 10;  // 50 mm at 10 steps per 0.01 mm
-    model.baseY = 50 * 100 * 10;
-    model.bufferCapacity = 20;
-    model.bufferSize = 20 + 101;
-    model.drainPerStatusRead = 4;
-    model.runningReadsAfterStart = 1000000;
-    return model;
-}
-
 std::size_t LogSize(MachineOnLoopback& machine, const sim::ControllerModel& model) {
     auto lock = machine.controller.Lock();
     return model.log.size();
@@ -84,7 +72,8 @@ bool SentSince(MachineOnLoopback& machine, const sim::ControllerModel& model, st
 // SIGTERM while a job streams (a logout): the job is held on the machine as Hold holds it, the
 // program ends normally and "Quarnell.cfg" is written.
 TEST(ProgramEdges, SigtermMidJobHoldsTheJobAndWritesTheState) {
-    sim::ControllerModel model = SlowMill();
+    sim::ControllerModel model = test::BufferedMill();
+    model.runningReadsAfterStart = 1000000;  // the machine runs the job until it is held
     MachineOnLoopback machine(model);
     ProgramBesideMachine started(machine);
     ui::Program& program = started.program;
@@ -93,9 +82,7 @@ TEST(ProgramEdges, SigtermMidJobHoldsTheJobAndWritesTheState) {
     std::string failure;
     std::size_t atSignal = 0;
     QTimer::singleShot(0, [&] {
-        if (!LoopUntil([&] { return program.Context().EthernetConnected.load(); })) failure = "no connection";
-        frame.Item(ui::FrameItem::Open)->trigger();
-        frame.Item(ui::FrameItem::Start)->trigger();
+        ConnectOpenStart(started, failure);
         if (failure.empty() && !program.Streamer().Streaming()) failure = "START did not stream";
         if (!failure.empty()) {
             program.Streamer().stop();
@@ -143,9 +130,7 @@ TEST(ProgramEdges, SigtermMidBurnSendsTheBurnsEndSequence) {
     std::string failure;
     std::size_t atSignal = 0;
     QTimer::singleShot(0, [&] {
-        if (!LoopUntil([&] { return program.Context().EthernetConnected.load(); })) failure = "no connection";
-        frame.Item(ui::FrameItem::Open)->trigger();
-        frame.Item(ui::FrameItem::Start)->trigger();
+        ConnectOpenStart(started, failure);
         auto burning = [&] {
             auto lock = machine.controller.Lock();
             return model.CountReceived("SBB") > 0 && program.Jobs()->State() == JobState::Burning;
@@ -170,14 +155,7 @@ TEST(ProgramEdges, SigtermMidBurnSendsTheBurnsEndSequence) {
 // A second program started on the folder in use says so, naming the folder, and ends without
 // connecting to the machine or writing a file; the first one's job streams whole meanwhile.
 TEST(ProgramEdges, ASecondProgramOnTheSameFolderEndsWithItsMessage) {
-    sim::ControllerModel model;
-    model.armController = true;
-    model.model = "PRV";
-    model.baseX = 50 * 100 * 10;
-    model.baseY = 50 * 100 * 10;
-    model.bufferCapacity = 20;
-    model.bufferSize = 20 + 101;
-    model.drainPerStatusRead = 4;
+    sim::ControllerModel model = test::BufferedMill();
     MachineOnLoopback machine(model);
     ProgramBesideMachine started(machine);
     ui::Program& program = started.program;
@@ -185,9 +163,7 @@ TEST(ProgramEdges, ASecondProgramOnTheSameFolderEndsWithItsMessage) {
     std::string failure, received, secondSaid;
     int secondExit = -1;
     QTimer::singleShot(0, [&] {
-        if (!LoopUntil([&] { return program.Context().EthernetConnected.load(); })) failure = "no connection";
-        frame.Item(ui::FrameItem::Open)->trigger();
-        frame.Item(ui::FrameItem::Start)->trigger();
+        ConnectOpenStart(started, failure);
         if (failure.empty() && !program.Streamer().Streaming()) failure = "START did not stream";
         const auto cfgBefore = std::filesystem::exists(machine.dir / "Quarnell.cfg");
         QProcess second;
@@ -201,13 +177,9 @@ TEST(ProgramEdges, ASecondProgramOnTheSameFolderEndsWithItsMessage) {
         secondSaid = second.readAllStandardError().toStdString();
         if (std::filesystem::exists(machine.dir / "Quarnell.cfg") != cfgBefore)
             failure = "the second program wrote \"Quarnell.cfg\"";
-        if (failure.empty() && !LoopUntil([&] { return !program.Streamer().Streaming(); }, 30000))
-            failure = "the job did not end";
+        WaitForTheJobsEnd(started, failure);
         program.Streamer().stop();
-        {
-            auto lock = machine.controller.Lock();
-            received = model.StreamedJob();
-        }
+        received = test::ReceivedJob(machine, model);
         frame.close();
     });
     EXPECT_EQ(program.Run(), 0);
@@ -222,11 +194,7 @@ TEST(ProgramEdges, ASecondProgramOnTheSameFolderEndsWithItsMessage) {
 // After a reconnect a laser answers where the mill was: the operator is told both models before
 // any job command, and Repeat does not send the mill's job to it.
 TEST(ProgramEdges, AnotherModelAfterAReconnectIsToldAndGetsNoOldJob) {
-    sim::ControllerModel model;
-    model.armController = true;
-    model.model = "PRV";
-    model.baseX = 50 * 100 * 10;
-    model.baseY = 50 * 100 * 10;
+    sim::ControllerModel model = test::ArmMill();
     MachineOnLoopback machine(model);
     ProgramBesideMachine started(machine);
     ui::Program& program = started.program;
@@ -235,11 +203,8 @@ TEST(ProgramEdges, AnotherModelAfterAReconnectIsToldAndGetsNoOldJob) {
     std::string failure;
     std::size_t atChange = 0;
     QTimer::singleShot(0, [&] {
-        if (!LoopUntil([&] { return program.Context().EthernetConnected.load(); })) failure = "no connection";
-        frame.Item(ui::FrameItem::Open)->trigger();
-        frame.Item(ui::FrameItem::Start)->trigger();
-        if (failure.empty() && !LoopUntil([&] { return !program.Streamer().Streaming(); }, 30000))
-            failure = "the mill's job did not end";
+        ConnectOpenStart(started, failure);
+        WaitForTheJobsEnd(started, failure, "the mill's job did not end");
         {
             auto lock = machine.controller.Lock();
             model.model = "HYG64";
@@ -271,11 +236,7 @@ TEST(ProgramEdges, AnotherModelAfterAReconnectIsToldAndGetsNoOldJob) {
 // A machine with a 100 mm Z axis and a start height of 150 mm: Repeat tells the operator, takes
 // the default height and never lifts beyond the axis.
 TEST(ProgramEdges, RepeatOnAShortZAxisKeepsTheToolWithinIt) {
-    sim::ControllerModel model;
-    model.armController = true;
-    model.model = "PRV";
-    model.baseX = 50 * 100 * 10;
-    model.baseY = 50 * 100 * 10;
+    sim::ControllerModel model = test::ArmMill();
     model.workArea = {600, 400, 100};
     MachineOnLoopback machine(model);
     std::int32_t highest = 0;
@@ -289,19 +250,15 @@ TEST(ProgramEdges, RepeatOnAShortZAxisKeepsTheToolWithinIt) {
     BoxReader boxes;
     std::string failure;
     QTimer::singleShot(0, [&] {
-        if (!LoopUntil([&] { return program.Context().EthernetConnected.load(); })) failure = "no connection";
-        frame.Item(ui::FrameItem::Open)->trigger();
-        frame.Item(ui::FrameItem::Start)->trigger();
-        if (failure.empty() && !LoopUntil([&] { return !program.Streamer().Streaming(); }, 30000))
-            failure = "the job did not end";
+        ConnectOpenStart(started, failure);
+        WaitForTheJobsEnd(started, failure);
         program.Job().StartZ = 150;
         {
             auto lock = machine.controller.Lock();
             atRepeat = model.log.size();
         }
         frame.Item(ui::FrameItem::Repeat)->trigger();
-        if (failure.empty() && !LoopUntil([&] { return !program.Streamer().Streaming(); }, 30000))
-            failure = "the repeated job did not end";
+        WaitForTheJobsEnd(started, failure, "the repeated job did not end");
         frame.close();
     });
     EXPECT_EQ(program.Run(), 0);

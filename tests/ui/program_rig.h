@@ -2,17 +2,22 @@
 // The whole program beside the simulated newer controller on loopback ports: a fresh program
 // folder that names the machine and its model, the controller, and the program started there
 // with the LAN connection ticked and one drawing for the open dialog to pick.
+#include <QAction>
 #include <QString>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
 #include "app/ui/main_form.h"
 #include "app/ui/program_main.h"
+#include "machine_link/machine_context.h"
+#include "machine_link/trans_arm.h"
 #include "platform/program_dir.h"
 #include "settings/config_dialog.h"
 #include "sim/controller_model.h"
 #include "sim/tcp_controller.h"
 #include "support/test_support.h"
+#include "ui/event_loop.h"
 
 namespace vellisk::test {
 
@@ -59,5 +64,46 @@ struct ProgramBesideMachine {
     ui::TMainForm& frame = program.MainForm();
     OneFile picker;
 };
+
+// A mill ("PRV") on the newer controller, its base 50 mm from the origin both ways.
+inline sim::ControllerModel ArmMill() {
+    sim::ControllerModel model;
+    model.armController = true;
+    model.model = "PRV";
+    model.baseX = 50 * 100 * 10;  // 50 mm at 10 steps per 0.01 mm
+    model.baseY = 50 * 100 * 10;
+    return model;
+}
+
+// That mill with a small job buffer that drains as the host polls, so that a job takes a while
+// to stream.
+inline sim::ControllerModel BufferedMill(std::size_t drainPerStatusRead = 4) {
+    sim::ControllerModel model = ArmMill();
+    model.bufferCapacity = 20;
+    model.bufferSize = 20 + 101;
+    model.drainPerStatusRead = drainPerStatusRead;
+    return model;
+}
+
+// From the event loop: waits for the connection (else `failure` says so), then the operator
+// opens the drawing and presses START.
+inline void ConnectOpenStart(ProgramBesideMachine& started, std::string& failure) {
+    if (!LoopUntil([&] { return started.program.Context().EthernetConnected.load(); })) failure = "no connection";
+    started.frame.Item(ui::FrameItem::Open)->trigger();
+    started.frame.Item(ui::FrameItem::Start)->trigger();
+}
+
+// Unless something failed already, waits for the job to stream to its end; `why` if it does not.
+inline void WaitForTheJobsEnd(ProgramBesideMachine& started, std::string& failure,
+                              const std::string& why = "the job did not end") {
+    if (failure.empty() && !LoopUntil([&] { return !started.program.Streamer().Streaming(); }, 30000))
+        failure = why;
+}
+
+// The job the controller has received so far.
+inline std::string ReceivedJob(MachineOnLoopback& machine, const sim::ControllerModel& model) {
+    auto lock = machine.controller.Lock();
+    return model.StreamedJob();
+}
 
 }  // namespace vellisk::test
