@@ -394,18 +394,42 @@ TEST(JobControlUsb, FlyingStartRefusesAJobThatRunsUpBehindTheZeroPoint) {
 
 // ---- Ethernet -------------------------------------------------------------------------
 
-TEST(JobControlEthernet, ConnectionDroppedMidJobStopsTheStreamAndStartWorksAgain) {
-    test::MachineRig machine;
-    test::RecordingNotifier notifier;
-    sim::ControllerModel model;
-    sim::TcpController server{sim::ModelHooks(model)};
+// A mill ("PRV") on the newer controller at 127.0.0.1, its program folder `dir`.
+void ArmMillAtLoopback(test::MachineRig& machine, Notifier& notifier, const test::TempDir& dir) {
     machine.env.Lang.Language = kLangEnglish;
     machine.ctx.PlotState.Model = "PRV";
     SelectMachineModel(machine.ctx, machine.env, notifier);
     machine.ctx.ArmLink = true;
     machine.ctx.PlotterIP = "127.0.0.1";
-    test::TempDir dir;
     machine.env.ProgramDir = dir.path();
+}
+
+// Job control over a command layer already linked to the machine, with the square loaded.
+struct EthernetJobs {
+    EthernetJobs(test::MachineRig& machine, CommandLayer& layer, Notifier& notifier)
+        : streamer(machine.ctx, machine.env, layer, notifier),
+          transfer(machine.ctx, machine.env, machine.jobValues, layer, notifier),
+          square(settings, machine, notifier),
+          jobs(machine.ctx, machine.env, machine.jobValues, settings, layer, notifier, streamer, transfer, panel, host,
+               nullptr) {
+        host.drawing = square.drawing.get();
+    }
+    Settings settings;
+    test::RecordingPanel panel;
+    test::FakeHost host;
+    TTransArm streamer;
+    Ttransmisja transfer;
+    LoadedSquare square;
+    JobControl jobs;
+};
+
+TEST(JobControlEthernet, ConnectionDroppedMidJobStopsTheStreamAndStartWorksAgain) {
+    test::MachineRig machine;
+    test::RecordingNotifier notifier;
+    sim::ControllerModel model;
+    sim::TcpController server{sim::ModelHooks(model)};
+    test::TempDir dir;
+    ArmMillAtLoopback(machine, notifier, dir);
     {
         auto lock = server.Lock();
         model.armController = true;
@@ -421,15 +445,9 @@ TEST(JobControlEthernet, ConnectionDroppedMidJobStopsTheStreamAndStartWorksAgain
     CommandLayer layer(machine.ctx, machine.env, machine.jobValues, notifier);
     layer.SetEthernet(&eth);
     ASSERT_TRUE(eth.ConnectCommandClient());
-    Settings settings;
-    test::RecordingPanel panel;
-    test::FakeHost host;
-    TTransArm streamer(machine.ctx, machine.env, layer, notifier);
-    Ttransmisja transfer(machine.ctx, machine.env, machine.jobValues, layer, notifier);
-    LoadedSquare square(settings, machine, notifier);
-    host.drawing = square.drawing.get();
-    JobControl jobs(machine.ctx, machine.env, machine.jobValues, settings, layer, notifier, streamer, transfer, panel,
-                    host, nullptr);
+    EthernetJobs ej(machine, layer, notifier);
+    TTransArm& streamer = ej.streamer;
+    JobControl& jobs = ej.jobs;
 
     jobs.Start1Click();
     ASSERT_TRUE(streamer.Streaming());
@@ -482,13 +500,8 @@ TEST(JobControlEthernet, AControllerThatNeverAnswersIsNotConnectedAndStartSaysSo
     silent.NoStatusReply = true;
     silent.IdentityLength = 0;
     server.SetFaults(silent);
-    machine.env.Lang.Language = kLangEnglish;
-    machine.ctx.PlotState.Model = "PRV";
-    SelectMachineModel(machine.ctx, machine.env, notifier);
-    machine.ctx.ArmLink = true;
-    machine.ctx.PlotterIP = "127.0.0.1";
     test::TempDir dir;
-    machine.env.ProgramDir = dir.path();
+    ArmMillAtLoopback(machine, notifier, dir);
     TfEthernet eth(machine.ctx, machine.env, notifier);
     eth.restart();
     EthernetTimeouts t = eth.Timeouts();
@@ -503,15 +516,9 @@ TEST(JobControlEthernet, AControllerThatNeverAnswersIsNotConnectedAndStartSaysSo
     eth.DeliverPending();
     EXPECT_EQ(std::count(notifier.statuses.begin(), notifier.statuses.end(), "Ethernet connected"), 0);
 
-    Settings settings;
-    test::RecordingPanel panel;
-    test::FakeHost host;
-    TTransArm streamer(machine.ctx, machine.env, layer, notifier);
-    Ttransmisja transfer(machine.ctx, machine.env, machine.jobValues, layer, notifier);
-    LoadedSquare square(settings, machine, notifier);
-    host.drawing = square.drawing.get();
-    JobControl jobs(machine.ctx, machine.env, machine.jobValues, settings, layer, notifier, streamer, transfer, panel,
-                    host, nullptr);
+    EthernetJobs ej(machine, layer, notifier);
+    TTransArm& streamer = ej.streamer;
+    JobControl& jobs = ej.jobs;
     jobs.Start1Click();
     jobs.Powtrz1Click();
     EXPECT_FALSE(streamer.Streaming());
