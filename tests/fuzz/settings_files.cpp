@@ -13,15 +13,17 @@
 #include "settings/edit_field.h"
 #include "settings/number_text.h"
 #include "settings/settings.h"
+#include "settings/settings_by_name.h"
 #include "settings/settings_files.h"
 
 namespace {
 
 void CheckSettings(const vellisk::Settings& s) {
     for (const auto& name : s.Names()) {
-        const double v = s.Number(name);
+        const double v = vellisk::SettingsByName::Number(s, name);
         if (!std::isfinite(v)) __builtin_trap();
-        const double lo = s.Minimum(name), hi = s.Maximum(name);
+        const double lo = vellisk::SettingsByName::Minimum(s, name);
+        const double hi = vellisk::SettingsByName::Maximum(s, name);
         if (lo < hi && (v < lo || v > hi)) __builtin_trap();
         for (char sep : {'.', ','}) {
             const auto shown = vellisk::ReadFieldText(vellisk::FormatFieldValue(v, {}, sep), sep);
