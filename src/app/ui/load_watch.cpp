@@ -6,33 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ui/operator_input.h"
+
 namespace vellisk::ui {
 
 namespace {
 
 constexpr qint64 kQuietMs = 1000;  // a load shorter than this shows nothing
 constexpr qint64 kLookMs = 50;     // how often the windows are painted and Escape looked for
-
-bool IsOperatorInput(QEvent::Type t) {
-    switch (t) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::ContextMenu:
-        case QEvent::DragEnter:
-        case QEvent::Drop:
-        case QEvent::Close: return true;
-        default: return false;
-    }
-}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "app/ui/operator_input.h"
 #include "machine_link/command_layer.h"
 
 namespace vellisk::ui {
@@ -96,21 +97,6 @@ bool MachineWaitGate::eventFilter(QObject* watched, QEvent* event) {
             if (IsStopWidget(watched)) Stop();
             ++dropped_;
             return true;
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::ContextMenu:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-        case QEvent::TabletPress:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-            if (FromModalOpenedInside(watched)) return false;
-            return true;
         case QEvent::Close:
             // No window closes inside a wait (the close box, File > Close, the main window).
             if (FromModalOpenedInside(watched)) return false;
@@ -120,7 +106,9 @@ bool MachineWaitGate::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             return false;
-        default: return false;
+        default:
+            // Every other input (a release, a move, the wheel, touch, a drag) goes nowhere.
+            return IsOperatorInput(event->type()) && !FromModalOpenedInside(watched);
     }
 }
 
