@@ -11,9 +11,8 @@ MenuEnabling UpdateMenuItems(const FrameState& s) {
     e.SpeedStart = e.FileCloseItem = e.Symulacja = e.WindowCascadeItem = e.WindowTileItem = any;
     e.Widok = e.Window1 = e.info = e.mWarstwy = any;
     e.SpeedSymulacja = any && s.activeZoom == 1;
-    // A burn (running or paused) refuses Repeat and the selected-figure commands.
-    e.Tnijwybran1 = e.Startodwybranej1 = any && k != KindGcode && !s.burning;
-    e.Powtrz1 = !s.burning;
+    // What the job session refuses (a burn running or paused) the main frame adds on top.
+    e.Tnijwybran1 = e.Startodwybranej1 = any && k != KindGcode;
     e.nijwybranewarstwy1 = s.configExists && any && s.projektType == 1 && k != KindGcode;
     e.mKreskowanie = any && k != KindGcode && k != KindBitmap;
     e.Zoom = any && (k == KindHpgl || k == KindDxf);

@@ -20,7 +20,6 @@ struct FrameState {
     int activeZoom = 1;        // zoom of the active drawing
     bool configExists = true;  // the configuration dialog has been created
     int projektType = 0;       // the configuration's project type (1: layers)
-    bool burning = false;      // a bitmap burn runs or is paused (it refuses the other job commands)
 };
 
 // Items and buttons switched by the enabling rules; everything else stays enabled.
@@ -40,7 +39,6 @@ struct MenuEnabling {
     bool nijwybranewarstwy1 = false;
     bool mKreskowanie = false;
     bool Zoom = false;  // the three zoom buttons and the zoom bar
-    bool Powtrz1 = false;  // Repeat
     bool operator==(const MenuEnabling&) const = default;
 };
 

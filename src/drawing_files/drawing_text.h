@@ -57,8 +57,6 @@ public:
     // Bytes taken from the file so far (the whole text when it is held in memory): how far a
     // long read has come.
     std::size_t Fetched() const { return file_ || fetched_ > 0 ? fetched_ : size_; }
-    // Offset in the text of the next byte to read.
-    std::uint64_t Offset() const { return base_ + pos_; }
 
     // The bounds of what a drawing's text may hold, so that the tail of a broken copy (binary
     // zeros) or a device's endless bytes end the read instead of filling the memory: a line

@@ -97,20 +97,14 @@ int CommandLayer::WriteLocked(Transport& t, std::string_view command, std::strin
     return kLinkOk;
 }
 
-int CommandLayer::SendCommand(std::string_view command) {
-    if (command.empty()) return kLinkOk;
-    std::string message;
-    int r;
-    {
-        std::lock_guard<std::mutex> exchange(linkMutex_);
-        r = WriteLocked(Active(), command, message);
-    }
-    if (!message.empty()) NoCommunication(message);
-    return r;
-}
+int CommandLayer::SendCommand(std::string_view command) { return Send(command, nullptr); }
 
 bool CommandLayer::SendOrSay(std::string_view command, const std::string& caption) {
-    if (command.empty()) return true;
+    return Send(command, &caption) == kLinkOk;
+}
+
+int CommandLayer::Send(std::string_view command, const std::string* sayOnFailure) {
+    if (command.empty()) return kLinkOk;
     std::string message;
     int r;
     {
@@ -119,9 +113,9 @@ bool CommandLayer::SendOrSay(std::string_view command, const std::string& captio
     }
     if (!message.empty())
         NoCommunication(message);
-    else if (r != kLinkOk)
-        NoCommunication(caption);
-    return r == kLinkOk;
+    else if (r != kLinkOk && sayOnFailure)
+        NoCommunication(*sayOnFailure);
+    return r;
 }
 
 bool CommandLayer::LptExchange(std::string_view command, std::uint8_t* reply, int n) {

@@ -209,6 +209,9 @@ private:
     // Writes a command on `t` with the link held; `message` is set to the caption of the
     // message that is due (empty: none). The message goes out after the link is let go.
     int WriteLocked(Transport& t, std::string_view command, std::string& message);
+    // One command; a failure the link has not reported itself is reported under `sayOnFailure`
+    // (none: not at all).
+    int Send(std::string_view command, const std::string* sayOnFailure);
 
     MachineContext& ctx_;
     const ProgramEnvironment& env_;

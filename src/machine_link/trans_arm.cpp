@@ -176,14 +176,12 @@ void TTransArm::ShowProgress(bool withSpinner) {
     static const char* const kSpinner[4] = {"--", "\\", "|", "/"};
     lastText_ = "przeslano " + std::to_string(Percent()) + "% ";
     if (withSpinner) lastText_ += kSpinner[spinner_];
-    // A held job's status bar says so (and how to go on) until the job continues.
     notifier_.Status(lastText_);
 }
 
 void TTransArm::Tick() {
     if (!streaming_) return;
     if (pos_ >= data_.size()) {
-        feeding_ = false;
         stop();
         return;
     }

@@ -17,8 +17,6 @@ struct WrittenJob {
     std::array<double, 3> extentMin{}, extentMax{};  // mm; the space the job's moves cover
     std::string bytes;                               // the file as read back by CheckWrittenJob
     bool checked = false;                            // a whole job for the machine in force
-
-    std::size_t Size() const { return bytes.size(); }
 };
 
 // Reads the job's file back once and checks it as a whole job for the machine in force

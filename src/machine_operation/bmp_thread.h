@@ -102,10 +102,9 @@ public:
 
     // The burn ended because the link failed (one message was given).
     bool LinkLost() const { return linkLost_.load(); }
-    // The line being burnt (1-based; 0 before the first), of LineTotal(); every line was burnt.
+    // The line being burnt (1-based; 0 before the first), of LineTotal().
     std::int32_t CurrentLine() const { return currentLine_.load(); }
     std::int32_t LineTotal() const { return lineTotal_.load(); }
-    bool AllLinesBurnt() const { return allBurnt_.load(); }
 
     // Builds the lines from the picture. A pitch that is not positive, a missing picture or a
     // power outside the byte range throws CoreError(Range) and leaves no lines.

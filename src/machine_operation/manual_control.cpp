@@ -135,7 +135,7 @@ void ManualControl::KeyDown(std::uint16_t key) {
         else
             ToggleSpindleNow();
     } else if (key == kKeyNumpad5) {
-        (void)s_.layer.SendOrSay("Y", s_.env.Text(TextId::PanelStopCaption));
+        StopMotion();
     } else if (key == kKeyNumpadPlus || key == kKeyNumpadMinus) {
         SpeedKey(key == kKeyNumpadPlus);
     }
@@ -154,7 +154,7 @@ void ManualControl::KeyUp(std::uint16_t key) {
     } else if (IsJogKey(key) && s_.ctx.JogActive) {
         // Only the release of a key that started a jog stops the machine.
         s_.ctx.JogActive = false;
-        (void)s_.layer.SendOrSay("Y", s_.env.Text(TextId::PanelStopCaption));
+        StopMotion();
     }
 }
 
@@ -193,8 +193,13 @@ void ManualControl::ButtonDown(PanelControl button) {
         mouseJog_ = true;
         StartJogKey(key);
     } else if ((s_.ctx.PlotState.Status & kStatusRunningFromMemory) == 0) {
-        (void)s_.layer.SendOrSay("Y", s_.env.Text(TextId::PanelStopCaption));
+        StopMotion();
     }
+}
+
+void ManualControl::StopMotion() {
+    // A "Y" that did not arrive has been reported; the machine may still move.
+    (void)s_.layer.SendOrSay("Y", s_.env.Text(TextId::PanelStopCaption));
 }
 
 void ManualControl::ButtonUp(PanelControl button) {
@@ -203,7 +208,7 @@ void ManualControl::ButtonUp(PanelControl button) {
     // disabled button, the link taken by a job or another action) started nothing to stop.
     const bool jogged = mouseJog_;
     mouseJog_ = false;
-    if (jogged && s_.LinkFree()) (void)s_.layer.SendOrSay("Y", s_.env.Text(TextId::PanelStopCaption));
+    if (jogged && s_.LinkFree()) StopMotion();
     // The mouse jog is over: the keyboard may jog again.
     s_.ctx.JogActive = false;
 }

@@ -72,6 +72,8 @@ public:
     static bool IsJogKey(std::uint16_t key);
 
 private:
+    // "Y": the machine stops where it is (a lost command is reported).
+    void StopMotion();
     // ---- bars ----
     // Moves a bar; a real move runs its change handler as the operator's move does. The speed
     // bar's says whether it moved.

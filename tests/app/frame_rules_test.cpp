@@ -37,12 +37,7 @@ TEST(FrameRules, EnablingRulesForEachProjectKindAndZoom) {
         EXPECT_EQ(e.nijwybranewarstwy1, r.layersCut);
         EXPECT_EQ(e.mKreskowanie, r.hatching);
         EXPECT_EQ(e.Zoom, r.zoom);
-        EXPECT_TRUE(e.Powtrz1);
     }
-    // During a burn the Cut menu offers nothing the burn refuses.
-    const MenuEnabling burning = UpdateMenuItems({1, KindBitmap, 1, true, 1, true});
-    EXPECT_FALSE(burning.Tnijwybran1 || burning.Startodwybranej1 || burning.Powtrz1);
-    EXPECT_TRUE(burning.SpeedStart);
 }
 
 TEST(FrameRules, ZoomStepsViewOptionsFiltersAndSaveName) {

@@ -58,6 +58,7 @@ TEST(TcpClient, DrainKeepsItsDeadlineWhileThePeerFloods) {
     // the peer's sending is spread in time.
     std::size_t dropped = 0;
     EXPECT_EQ(c.DrainUntilQuiet(1000, TcpClient::Clock::now() + 100ms, dropped), TcpClient::Io::TimedOut);
+    EXPECT_GT(dropped, 0u) << "what the peer went on sending was dropped";
 
     stop = true;
     c.Close();

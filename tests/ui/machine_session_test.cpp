@@ -81,16 +81,6 @@ struct Session {
     std::string failure;
 };
 
-void StreamingMachine(sim::ControllerModel& m) {
-    m.armController = true;
-    m.model = "PRV";
-    m.baseX = 50 * 100 * 10;  // 50 mm at 10 steps per 0.01 mm
-    m.baseY = 50 * 100 * 10;
-    m.bufferCapacity = 20;
-    m.bufferSize = 20 + 101;
-    m.drainPerStatusRead = 4;
-}
-
 bool SwitchesOnOrMoves(const std::string& c) {
     return c == "K" || c == "G" || c == std::string({'R', 1, 1}) || c == std::string({'F', 1}) || c[0] == 'A' ||
            (c[0] >= 'a' && c[0] <= 'z');
@@ -101,8 +91,7 @@ bool SwitchesOnOrMoves(const std::string& c) {
 // Hold, Repeat (Ctrl+F2), the repeated job's end: Continue (Shift+F2, the machine's continue
 // key) finds nothing held, says so and sends nothing that moves or switches on.
 TEST(MachineSession, AfterHoldRepeatAndTheRepeatedJobsEndContinueSendsNothing) {
-    sim::ControllerModel model;
-    StreamingMachine(model);
+    sim::ControllerModel model = test::BufferedMill();
     model.runningReadsAfterStart = 100;
     Session s(model);
     std::vector<std::string> afterContinue;
@@ -136,8 +125,7 @@ TEST(MachineSession, AfterHoldRepeatAndTheRepeatedJobsEndContinueSendsNothing) {
 // controller before, between or after homing's "B7" and "B4", and the keys are not run later.
 // A click on the panel's STOP during homing ends it.
 TEST(MachineSession, StartAndRepeatDuringHomingsWaitSendNothing) {
-    sim::ControllerModel model;
-    StreamingMachine(model);
+    sim::ControllerModel model = test::BufferedMill();
     Session s(model);
     model.onCommand = [&model](const sim::ReceivedCommand& c) {
         if (c.bytes == "B7" || c.bytes == "B4") model.busyReads = 60;  // about 0.6 s each
@@ -187,8 +175,7 @@ TEST(MachineSession, StartAndRepeatDuringHomingsWaitSendNothing) {
 // During START's go-to: the drawing window's close box and File > Close, and the main window's
 // close, are refused; Space ends the go-to at once ("Y"), and nothing of the job is sent.
 TEST(MachineSession, DuringStartsGoToOnlySpaceGetsThrough) {
-    sim::ControllerModel model;
-    StreamingMachine(model);
+    sim::ControllerModel model = test::BufferedMill();
     model.stepX = 300 * 100 * 10;  // far from the job's zero
     model.busyReadsPerMove = 800;  // about 8 s
     Session s(model);
@@ -225,8 +212,7 @@ TEST(MachineSession, DuringStartsGoToOnlySpaceGetsThrough) {
 // Continue's spin-up: a timer on the GUI thread keeps its time, and Escape (STOP) ends the
 // spin-up; the spindle goes off again and the job stays held.
 TEST(MachineSession, ContinuesSpinUpKeepsTheWindowAliveAndStopEndsIt) {
-    sim::ControllerModel model;
-    StreamingMachine(model);
+    sim::ControllerModel model = test::BufferedMill();
     model.runningReadsAfterStart = 1000000;  // the machine runs the job until it is held
     Session s(model);
     s.program.Config().settings().SetNumber(setting::SpinUpTime, 4.0);

@@ -39,8 +39,6 @@ public:
     virtual bool ShowHatching() { return false; }
     // What the close query looks at, ending the stream of a held job, ending the burn.
     virtual CloseState CloseStateNow() { return {}; }
-    // A bitmap burn runs or is paused.
-    virtual bool BurnRuns() const { return false; }
     virtual void StopStream() {}
     virtual void EndBurn() {}
     // Who has the machine now (the job items of the menu follow it).

@@ -146,10 +146,7 @@ void TMainForm::UpdateMenuItems() {
     }
     s.configExists = config_ != nullptr;
     s.projektType = config_ ? config_->settings().Choice(setting::ProjectType) : 0;
-    s.burning = commands_ && commands_->BurnRuns();
     const MenuEnabling e = vellisk::UpdateMenuItems(s);
-    Item(FrameItem::Repeat)->setEnabled(e.Powtrz1);
-    Button(FrameButton::Start)->setEnabled(e.SpeedStart);
     Item(FrameItem::Close)->setEnabled(e.FileCloseItem);
     Item(FrameItem::Simulation)->setEnabled(e.Symulacja);
     Item(FrameItem::Cascade)->setEnabled(e.WindowCascadeItem);
@@ -159,14 +156,22 @@ void TMainForm::UpdateMenuItems() {
     Item(FrameItem::Info)->setEnabled(e.info);
     Item(FrameItem::LayersConfig)->setEnabled(e.mWarstwy);
     Button(FrameButton::Simulation)->setEnabled(e.SpeedSymulacja);
-    Item(FrameItem::CutSelected)->setEnabled(e.Tnijwybran1);
-    Item(FrameItem::StartFromSelected)->setEnabled(e.Startodwybranej1);
     Item(FrameItem::CutSelectedLayers)->setEnabled(e.nijwybranewarstwy1);
     Item(FrameItem::Hatching)->setEnabled(e.mKreskowanie);
-    // The job items follow the job session.
+    jobItems_ = e;
+    UpdateJobItems();
+    zoomPanel_->setEnabled(e.Zoom);
+    for (FrameButton b : {FrameButton::ZoomToFit, FrameButton::ZoomOut, FrameButton::ZoomIn})
+        Button(b)->setEnabled(e.Zoom);
+    zoom_->setEnabled(e.Zoom);
+}
+
+void TMainForm::UpdateJobItems() {
+    // The job items follow the job session, on top of what the open drawings allow.
+    const MenuEnabling& e = jobItems_;
     const JobMenuEnabling job = JobMenuIn(commands_ ? commands_->JobStateNow() : JobState::Idle);
     Button(FrameButton::Start)->setEnabled(e.SpeedStart && job.start);
-    Item(FrameItem::Start)->setEnabled(!OpenWindows().empty() && job.start);
+    Item(FrameItem::Start)->setEnabled(e.FileCloseItem && job.start);
     Item(FrameItem::Repeat)->setEnabled(job.start);
     Item(FrameItem::CutSelected)->setEnabled(e.Tnijwybran1 && job.start);
     Item(FrameItem::StartFromSelected)->setEnabled(e.Startodwybranej1 && job.start);
@@ -174,17 +179,11 @@ void TMainForm::UpdateMenuItems() {
     Item(FrameItem::Continue)->setEnabled(job.resume);
     Button(FrameButton::Continue)->setEnabled(job.resume);
     Item(FrameItem::MainConfig)->setEnabled(job.settings);
-    zoomPanel_->setEnabled(e.Zoom);
-    for (FrameButton b : {FrameButton::ZoomToFit, FrameButton::ZoomOut, FrameButton::ZoomIn})
-        Button(b)->setEnabled(e.Zoom);
-    zoom_->setEnabled(e.Zoom);
 }
 
 void TMainForm::Cicie1Click() {
     // The menu shows what the job state allows now (a burn may have started or ended since).
     UpdateMenuItems();
-    const JobMenuEnabling job = JobMenuIn(commands_ ? commands_->JobStateNow() : JobState::Idle);
-    Item(FrameItem::Start)->setEnabled(!OpenWindows().empty() && job.start);
 }
 
 // ---- files ----

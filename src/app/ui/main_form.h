@@ -69,6 +69,8 @@ public:
     void WindowTileItemClick();
     void CloseAllClick();
     void UpdateMenuItems();
+    // Only the job items, when the job session changes (every panel action takes it).
+    void UpdateJobItems();
     void HelpAboutItemClick();
     void infoClick();
     void KonfiguracjaClick();
@@ -103,6 +105,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    MenuEnabling jobItems_;  // what the open drawings allow of the job items
     std::vector<QMdiSubWindow*> OpenWindows() const;
     void KeepInsideTheFrame(QMdiSubWindow* w);
     void Build();

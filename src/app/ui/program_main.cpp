@@ -162,12 +162,6 @@ public:
                                        p_.main_.get());
     }
 
-    bool BurnRuns() const override {
-        if (!p_.jobs_) return false;
-        const JobState s = p_.jobs_->State();
-        return s == JobState::Burning || s == JobState::BurnPausing || s == JobState::BurnPaused;
-    }
-
     CloseState CloseStateNow() override { return {JobStateNow(), p_.ctx_->ArmLink}; }
     void StopStream() override {
         if (p_.streamer_->Streaming()) p_.streamer_->stop();
@@ -264,12 +258,8 @@ Program::Program(std::vector<std::string> argv, std::optional<InstanceLock> fold
             notifier_->Message(env_.Text(TextId::IpRefusedWhileJob), MessageKind::Error, Buttons::Ok, "IP");
             return false;
         }
+        // Held while the address goes out (idle: the session is free).
         const JobSession::Lease lease = jobs_ ? jobs_->Session().Take(JobRequest::MachineDialog) : JobSession::Lease();
-        if (jobs_ && !lease) {
-            notifier_->Message(env_.Text(RefusalText(RefusalOf(jobs_->State(), JobRequest::MachineDialog))),
-                               MessageKind::Error, Buttons::Ok, "IP");
-            return false;
-        }
         return layer_->SendOrSay(std::string_view(reinterpret_cast<const char*>(c.data()), c.size()), "IP");
     };
     configForm_->RestartEthernet = [this] { ethernet_->restart(); };
@@ -364,7 +354,7 @@ void Program::WireJobControl() {
     panel_->SetJobCommands(jobs_.get());
     // The menu's job items follow the session.
     jobs_->Session().onChange = [this](JobState) {
-        if (main_) main_->UpdateMenuItems();
+        if (main_) main_->UpdateJobItems();
     };
 }
 
