@@ -85,7 +85,7 @@ void JobControl::Refused(JobRequest request) {
 
 void JobControl::Follow() {
     const JobState s = session_.State();
-    if (s != JobState::Burning && s != JobState::BurnPausing && s != JobState::BurnPaused) return;
+    if (!BurnState(s)) return;
     if (!burn_ || burn_->Finished()) {
         // The thread is joined when the next burn starts or the program closes.
         session_.BurnEnded();

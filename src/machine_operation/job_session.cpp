@@ -3,9 +3,9 @@
 
 namespace vellisk {
 
-namespace {
-
 bool BurnState(JobState s) { return s == JobState::Burning || s == JobState::BurnPausing || s == JobState::BurnPaused; }
+
+namespace {
 
 JobState RunningStateOf(JobRequest r) {
     switch (r) {

@@ -53,6 +53,9 @@ enum class JobRequest {
 };
 inline constexpr int kJobRequestCount = 9;
 
+// A burn runs, is pausing or is paused: the burn thread owns the link's use.
+bool BurnState(JobState state);
+
 // Whether `request` may begin in `state`.
 bool JobAllows(JobState state, JobRequest request);
 

@@ -36,7 +36,7 @@ constexpr int kAllowed[kJobStateCount][kJobRequestCount] = {
     {0, 0, 0, 0, 0, 0, 0, 0, 0},  // ParallelTransfer
 };
 
-bool BurnState(S s) { return s == S::Burning || s == S::BurnPausing || s == S::BurnPaused; }
+bool IsBurn(S s) { return s == S::Burning || s == S::BurnPausing || s == S::BurnPaused; }
 
 TEST(JobSession, EveryRequestIsRefusedInEveryStateThatDoesNotAllowIt) {
     for (std::size_t i = 0; i < kStates.size(); ++i) {
@@ -51,7 +51,7 @@ TEST(JobSession, EveryRequestIsRefusedInEveryStateThatDoesNotAllowIt) {
             ASSERT_EQ(session.State(), state);
             // Hold and Continue of a burn are the burn's own transitions, never a lease.
             const bool leases =
-                kAllowed[i][j] == 1 && !(BurnState(state) && (request == R::Hold || request == R::Continue));
+                kAllowed[i][j] == 1 && !(IsBurn(state) && (request == R::Hold || request == R::Continue));
             {
                 const auto lease = session.Take(request);
                 EXPECT_EQ(static_cast<bool>(lease), leases);

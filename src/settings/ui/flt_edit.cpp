@@ -109,10 +109,9 @@ void NumberEditBase::Bind(Settings* settings, NumberKey key) {
     if (settings_) settings_->RemoveListener(listener_);
     settings_ = settings;
     key_ = key;
-    name_ = key.file;
     if (settings_) {
         listener_ = settings_->AddListener([this](const std::string& changed) {
-            if (changed == name_)
+            if (changed == key_->file)
                 QMetaObject::invokeMethod(
                     this, [this] { Refresh(); }, Qt::AutoConnection);
         });

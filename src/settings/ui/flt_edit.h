@@ -48,7 +48,6 @@ public:
 
     // Shows a setting of the object; typed values go back into it (limited to its range).
     void Bind(Settings* settings, NumberKey key);
-    const std::string& BoundName() const { return name_; }
 
     // Takes typed text into the value (as when the field is left).
     void Commit();
@@ -98,7 +97,6 @@ private:
     char sep_;
     Settings* settings_ = nullptr;
     std::optional<NumberKey> key_;  // the bound setting
-    std::string name_;
     int listener_ = 0;
 };
 
