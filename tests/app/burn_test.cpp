@@ -369,12 +369,15 @@ TEST(BitmapBurn, ClosingTheWindowDuringARunningBurnEndsIt) {
 TEST(BitmapBurn, JobCommandsAndTheAboutBoxSendNothingDuringABurn) {
     auto burnLog = [](bool press) {
         BurnRig b(Grey(20, 20, 0));
-        b.settings.SetNumber(setting::PictureHeight, 1.0);  // 4 lines
+        b.settings.SetNumber(setting::PictureHeight, 2.0);  // 8 lines
         AboutMachineReader about(*b.layer, b.jobs.get());
         b.jobs->Start1Click();
         int presses = 0;
         EXPECT_TRUE(b.gui.PumpUntil([&] {
-            if (press && !b.jobs->BurnThread()->Finished()) {
+            // Pressed while lines remain to burn after this one: a burn that ended between the
+            // look and the press would have given the machine back to the commands.
+            const tBMPThread& burn = *b.jobs->BurnThread();
+            if (press && !burn.Finished() && burn.CurrentLine() <= burn.LineTotal() / 2) {
                 EXPECT_EQ(b.jobs->State(), JobState::Burning);
                 b.jobs->Powtrz1Click();
                 b.jobs->Tnijwybran1Click();
