@@ -59,9 +59,15 @@ void LinkPump::IdentifyMachine(bool askAgain) {
     // A reconnect between two timer events is not seen as a lost link; the identity the link
     // delivered on connecting names another model than the one in force: it is asked again.
     if (identified_ && !modelInForce_.empty() && ctx.PlotState.Model != modelInForce_) identified_ = asked_ = false;
+    // A read that failed on a connection that stays up (a reconnect between two timer events
+    // is not seen as a lost link) is tried again a little later, not every tick.
+    if (!identified_ && asked_ && askAgainIn_ > 0 && --askAgainIn_ == 0) asked_ = false;
     if (identified_ || (asked_ && !askAgain)) return;
     asked_ = true;
-    if (s_.layer.ReadMachineInfo()) TakeIdentity();
+    if (s_.layer.ReadMachineInfo())
+        TakeIdentity();
+    else
+        askAgainIn_ = kIdentifyRetryTicks;
 }
 
 void LinkPump::TakeIdentity() {

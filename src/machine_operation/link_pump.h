@@ -25,6 +25,8 @@ class LinkPump {
 public:
     static constexpr int kIntervalFast = 10;
     static constexpr int kIntervalNormal = 100;
+    // Timer events before a failed identity read of a connected machine is tried again.
+    static constexpr int kIdentifyRetryTicks = 30;
     static constexpr int kIntervalIdleArm = 500;
     static constexpr int kIntervalNoLink = 3000;
 
@@ -79,6 +81,7 @@ private:
     bool inTimer_ = false;     // the timer event runs (a message box inside it runs the timer again)
     bool identified_ = false;  // the machine on the link now has named itself
     bool asked_ = false;       // its identity was asked for on this connection
+    int askAgainIn_ = 0;       // timer events until an identity read that failed is tried again
     std::string modelInForce_;     // the model text the program knows the machine by ("" none)
     std::string modelKeyInForce_;  // and its code and parameter set
     bool modelChangeUntold_ = false;
