@@ -187,7 +187,7 @@ public:
     bool SamePointList(std::int32_t i, std::int32_t j) const;
     // Figure i is the frame: the only figure at level 0 of a project of several figures. When
     // the load found neither automatic direction nor automatic order that puts nested figures
-    // internal or external first, no figure is the frame.
+    // internal or external first, and in a G-code project, no figure is the frame.
     bool framka(std::int32_t i) const;
     // The index of the frame, or -1.
     std::int32_t FrameIndex() const;
