@@ -47,8 +47,6 @@ public:
     // The file name of the drawing open dialog (the caption of Repeat's and the selected-figure
     // commands' message boxes).
     virtual std::string OpenFileName() = 0;
-    // A machine is present on USB (the USB link exists and found the machine).
-    virtual bool UsbMachinePresent() = 0;
     // Shows the parallel-port transfer of "out.cnx" modally; 1 when the whole file was sent.
     virtual int RunTransfer() = 0;
 };

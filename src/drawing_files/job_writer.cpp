@@ -8,6 +8,7 @@
 #include "drawing_files/speed_profile.h"
 #include "platform/parallel_for.h"
 #include "machine_link/commands.h"
+#include "machine_link/machine_params.h"
 #include "model/core_error.h"
 #include "model/geometry.h"
 #include "model/numeric.h"
@@ -164,7 +165,7 @@ void JobWriter::AppendSpeedIndex(std::string& out, std::uint16_t value) {
 }
 
 void JobWriter::AppendLubrication(std::string& out, bool on) const {
-    if (m_.ModelCode == "NKV" || m_.ModelCode == "NZV") AppendOutputs(out, on ? 0 : 1, 0xC0);
+    if (ModelAbilitiesOf(m_.ModelCode).Lubrication) AppendOutputs(out, on ? 0 : 1, 0xC0);
 }
 
 void JobWriter::Pause(int ms) { AppendPause(out_, ms); }

@@ -139,15 +139,6 @@ public:
                 });
     }
 
-    // The sorted distinct ids of Query.
-    std::vector<std::uint32_t> Candidates(double minX, double minY, double maxX, double maxY) const {
-        std::vector<std::uint32_t> ids;
-        Query(minX, minY, maxX, maxY, [&](std::uint32_t id) { ids.push_back(id); });
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        return ids;
-    }
-
 private:
     struct Range {
         std::int64_t x0, y0, x1, y1;

@@ -120,7 +120,6 @@ struct OrderFields {
     bool HatchLine;
 };
 
-bool SameFigure(const tfigura& a, const tfigura& b) { return &a == &b; }
 bool SameFigure(const OrderFields& a, const OrderFields& b) { return a.entry == b.entry; }
 
 // Stable sort of the figure list by `less` over the figures' order fields (the same order a
@@ -239,14 +238,6 @@ OrderRules RulesOf(const Settings& s, double splitY) {
 }
 
 }  // namespace
-
-int Project::CompareCutOrder(const tfigura& a, const tfigura& b) const {
-    return CutOrder(a, b, RulesOf(settings_, OrderSplitY));
-}
-
-int Project::CompareNestedOrder(const tfigura& a, const tfigura& b) const {
-    return NestedOrder(a, b, RulesOf(settings_, OrderSplitY));
-}
 
 void Project::BuildNestedOrderKeys() {
     // The keys are positions in the cutting order (a hatch line's key is never read).

@@ -186,7 +186,8 @@ public:
     bool FigureInsideFigure(std::int32_t i, std::int32_t j) const;
     bool SamePointList(std::int32_t i, std::int32_t j) const;
     // Figure i is the frame: the only figure at level 0 of a project of several figures. When
-    // the load found both automatic direction and order off, no figure is the frame.
+    // the load found neither automatic direction nor automatic order that puts nested figures
+    // internal or external first, and in a G-code project, no figure is the frame.
     bool framka(std::int32_t i) const;
     // The index of the frame, or -1.
     std::int32_t FrameIndex() const;
@@ -203,12 +204,10 @@ public:
     void UstawKierunek();
     void UstawKolejnosc();
     void BuildNestedOrderKeys();
-    int CompareCutOrder(const tfigura& a, const tfigura& b) const;
-    int CompareNestedOrder(const tfigura& a, const tfigura& b) const;
 
     // --- tool paths ---
-    // Cutting, polishing and 3-D paths and the totals; the paths start at the job's start
-    // height as the job values hold it.
+    // Cutting, polishing and 3-D paths and the totals; the start height worked out from the
+    // settings is kept in the job's values (not for a G-code or bitmap project).
     void AddOutline();
     // Direction, order and tool paths again after a change of settings or layers.
     void PrzeliczPoWaznejZmianie();

@@ -61,12 +61,10 @@ BmpFileCheck CheckBmpFile(std::string_view b, std::uint64_t fileBytes) {
     return c;
 }
 
-bool RasterProject::LoadBMP(const std::string& name, RasterPicture picture, Settings& settings, JobValues& job,
-                            ConfigDialog* dialog) {
+bool RasterProject::LoadBMP(RasterPicture picture, Settings& settings, JobValues& job, ConfigDialog* dialog) {
     if (picture.Empty() ||
         picture.Red.size() != static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height))
         return false;
-    Name = name;
     const double r = static_cast<double>(picture.Width) / static_cast<double>(picture.Height);
     {
         const bool old = dialog ? dialog->InAspectChange : false;

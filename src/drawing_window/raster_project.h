@@ -5,7 +5,6 @@
 // picture file (every variant its image reader knows) and hands the core a grey raster: one
 // byte per pixel, the red channel of the pixel's colour, rows from the top of the picture.
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,7 +43,6 @@ class RasterProject {
 public:
     static constexpr int kKind = KindBitmap;
 
-    std::string Name;  // the file the picture came from (the window's caption)
     RasterPicture Picture;
     double ProjectWidth = 0.0, ProjectHeight = 0.0;  // mm
 
@@ -52,9 +50,8 @@ public:
     // configured width stays, whatever the proportional setting; `dialog`, when given, does not
     // couple the two sizes meanwhile), the project's size becomes the picture size in mm, and
     // the job's values keep the pixel size. A picture without pixels changes nothing and
-    // gives false: the window shows `reason` and closes.
-    bool LoadBMP(const std::string& name, RasterPicture picture, Settings& settings, JobValues& job,
-                 ConfigDialog* dialog = nullptr);
+    // gives false: the window says the drawing cannot be read and closes.
+    bool LoadBMP(RasterPicture picture, Settings& settings, JobValues& job, ConfigDialog* dialog = nullptr);
 };
 
 }  // namespace vellisk

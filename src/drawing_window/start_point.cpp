@@ -76,8 +76,6 @@ void StartContourAt(tfigura& f, std::size_t k) {
 
 }  // namespace
 
-std::int32_t NearestVertexRounded(const std::vector<tpunkt>& list, const tpunkt& p) { return NearestRounded(list, p); }
-
 void StartListAt(std::vector<tpunkt>& list, std::size_t k) { StartAt(list, k); }
 
 void StartListAt(std::vector<PlanPoint>& list, std::size_t k) { StartAt(list, k); }

@@ -12,10 +12,6 @@
 
 namespace vellisk {
 
-// Index of the vertex nearest to p with distances rounded to whole drawing units; the first
-// of equals wins. -1 for an empty list.
-std::int32_t NearestVertexRounded(const std::vector<tpunkt>& list, const tpunkt& p);
-
 // Turns a closed list (its last point repeating the first) round so that vertex k comes first,
 // the last point again a copy of the first. A closed list whose ends are only near each other
 // keeps every vertex and gets a copy of its new first point at the end.

@@ -297,17 +297,6 @@ void OffsetEvery(std::span<tfigura* const> figures, std::int32_t& selected, cons
 
 }  // namespace
 
-void BuildToolPath3D(tfigura& f, const CutSettings& settings, const ToolPathMachine& machine, double maxFigureZ,
-                     bool& engraveAtHeights, const ToolPathHooks& hooks) {
-    // Built in a buffer kept from figure to figure, then stored at its exact size.
-    thread_local std::vector<tpunkt> path;
-    PathLengths len;
-    BuildInto(path, len, f, settings, machine, maxFigureZ, engraveAtHeights, hooks);
-    len.StoreIn(f);
-    StoreFromBuffer(f.ToolPath3D, path);
-    f.ToolPathOnDemand = false;
-}
-
 void MakeToolPath3D(std::vector<tpunkt>& path, const tfigura& f, const ToolPathRecipe& recipe) {
     ToolPathHooks hooks;
     hooks.LayerDepth = [&](std::int32_t layer) {

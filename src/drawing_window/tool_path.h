@@ -77,11 +77,6 @@ struct ToolPathHooks {
     std::function<void(std::size_t k, const std::function<void(tfigura&)>& use)> Entry;
 };
 
-// One figure's 3-D tool path from its CutPath/PolishPath. `maxFigureZ` is the largest contour
-// height of the drawing (engraving at heights), computed once per run by MaxFigureZ.
-void BuildToolPath3D(tfigura& figure, const CutSettings& settings, const ToolPathMachine& machine,
-                     double maxFigureZ, bool& engraveAtHeights, const ToolPathHooks& hooks = {});
-
 // The 3-D path of a figure whose path is made on demand (ToolPathOnDemand), into `path`, as
 // the run that `recipe` describes made it. The figure is not changed.
 void MakeToolPath3D(std::vector<tpunkt>& path, const tfigura& figure, const ToolPathRecipe& recipe);

@@ -4,6 +4,7 @@
 
 #include "machine_link/command_layer.h"
 #include "machine_link/commands.h"
+#include "machine_link/machine_params.h"
 #include "model/numeric.h"
 
 namespace vellisk {
@@ -107,8 +108,7 @@ void CommandLayer::JogToLimit(std::uint16_t key) {
     const tplotstate& s = ctx_.PlotState;
     const tplotparams& p = ctx_.PlotParams;
     std::int32_t f = p.ArmController ? p.Multiplier : 1;
-    const bool zFactorTwo =
-        (!s.Model.empty() && s.Model[0] == '4') || ctx_.ModelCode == "VW " || ctx_.ModelCode == "BKT";
+    const bool zFactorTwo = (!s.Model.empty() && s.Model[0] == '4') || ModelAbilitiesOf(ctx_.ModelCode).ZJogDoubled;
     const double areaX = ctx_.WorkAreaX * 100, areaY = ctx_.WorkAreaY * 100;
     double dX = 0, dY = 0, dZ = 0;
     auto diagonal = [&](double m, int sx, int sy) {

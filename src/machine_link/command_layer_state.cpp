@@ -7,6 +7,7 @@
 #include "machine_link/command_layer.h"
 #include "machine_link/commands.h"
 #include "machine_link/lpt_transport.h"
+#include "machine_link/machine_params.h"
 #include "model/numeric.h"
 
 namespace vellisk {
@@ -233,9 +234,9 @@ bool CommandLayer::SetSpeedOfSet(std::uint8_t set, std::int32_t speed) {
 
 bool CommandLayer::ToggleSpindle() {
     const bool on = (ctx_.PlotState.Status & kStatusSpindleOn) != 0;
-    // The PRV model switches its spindle with packets; the others with "R".
+    // Some models (PRV) switch their spindle with packets; the others with "R".
     int r;
-    if (ctx_.ModelCode == "PRV")
+    if (ModelAbilitiesOf(ctx_.ModelCode).SpindleByPackets)
         r = SendCommand(PadPacket(on ? "SLC" : "SLS"));
     else if (on)
         r = SendCommand(Bytes({'R', 0, ctx_.PlotState.OutputIndex}));

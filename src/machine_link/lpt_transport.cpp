@@ -79,13 +79,6 @@ int LptTransport::Write(std::string_view command) {
     return TimedOut() ? kLinkTimedOut : kLinkOk;
 }
 
-std::int32_t LptTransport::ReceiveInt24() {
-    const std::uint8_t b0 = ReceiveByte();
-    const std::uint8_t b1 = ReceiveByte();
-    const std::uint8_t b2 = ReceiveByte();
-    return Int24FromBytes(b0, b1, b2);
-}
-
 std::uint16_t LptTransport::ReceiveWord() {
     const std::uint8_t lo = ReceiveByte();
     const std::uint8_t hi = ReceiveByte();

@@ -41,8 +41,6 @@ public:
     // The bytes in order. Once the stopwatch has run out the rest is not sent: a controller that
     // missed a byte would only take the rest for other commands.
     void SendString(std::string_view bytes);
-    // Three bytes, low first, sign-extended from bit 23.
-    std::int32_t ReceiveInt24();
     // Two bytes, low first.
     std::uint16_t ReceiveWord();
 
@@ -50,8 +48,6 @@ public:
     void ControlClear(std::uint8_t mask) { port_.WriteControl(static_cast<std::uint8_t>(port_.ReadControl() & ~mask)); }
     // Idle state of the control lines: auto-feed and input direction on, strobe off.
     void Init();
-
-    PortIo& Port() { return port_; }
 
 private:
     void WaitReady();

@@ -31,13 +31,6 @@ namespace {
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-std::string Trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsBlankOrControl(s[b])) ++b;
-    while (e > b && IsBlankOrControl(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
 // Three factors, one per line (X, Y, Z): each number is read after any blanks and line ends,
 // and the rest of its line is skipped. Nothing when the text does not hold three numbers.
 std::optional<std::array<double, 3>> ParseCalibration(const std::string& text) {
@@ -65,21 +58,11 @@ std::optional<std::array<double, 3>> ParseCalibration(const std::string& text) {
 void SelectMachineModel(MachineContext& ctx, const ProgramEnvironment& env, Notifier& notifier) {
     const std::string& model = ctx.PlotState.Model;
 
-    // 1-3: the model code; the HYG family is named by the whole trimmed text, the NWB family by
-    // its first six characters.
-    std::string code = model.substr(0, std::min<std::size_t>(3, model.size()));
-    if (code == "HYG") {
-        code = Trim(model);
-    } else if (code == "NWB" && model.size() >= 6) {
-        code += model.substr(3, 3);
-    }
-    ctx.ModelCode = code;
+    // 1-3: the model code.
+    ctx.ModelCode = ModelCodeOf(model);
 
     // 4-7: the set; a code that matches nothing keeps the set in force.
-    int set = ModelSetIndex(code);
-    const std::string suffix = model.size() >= 8 ? model.substr(4, 3) : std::string();
-    if (code == "NKV" && suffix == "484") set = 13;
-    if (code == "NZS" || code == "NZV") set = 14;
+    const int set = ModelSetOf(ctx.ModelCode, model);
     if (set >= 0) ctx.SelectedSet = set;
 
     // The calibration always applies to a fresh copy of the set, never to a calibrated one.

@@ -90,6 +90,48 @@ constexpr CodeEntry kCodes[] = {
     {"NWB 23", 19}, {"HYG64", 20},  {"HYG17", 21}, {"HYG17C", 22}, {"HYG09", 23},
 };
 
+// What each model can do beyond its parameter set; a model without a row here can do none of it.
+constexpr ModelAbilities kNothing{};
+constexpr ModelAbilities kLubricated{.Lubrication = true, .OutputsBox = true};
+constexpr ModelAbilities kHygFamily{.HomingStartsWithB1 = true};
+
+constexpr ModelAbilityRow kAbilities[] = {
+    {"BKT", {.ZJogDoubled = true}},
+    {"DKT", kNothing},
+    {"FKT", kNothing},
+    {"VW ", {.ZLiftDoubled = true, .ZJogDoubled = true}},
+    {"4KT", kNothing},
+    {"HKT", kNothing},
+    {"JKT", kNothing},
+    {"LKT", kNothing},
+    {"LKV", kNothing},
+    {"27W", kNothing},
+    {"NKT", kNothing},
+    {"NKV", kLubricated},
+    {"NkV", kNothing},
+    {"NkV507", kNothing},
+    {"LkV", kNothing},
+    {"NZS", kNothing},
+    {"NZV", {.Lubrication = true, .OutputsBox = true, .ToolMaxMm = 1500}},
+    {"PRV", {.SpindleByPackets = true}},
+    {"NWB 17", kNothing},
+    {"NWB 21", kNothing},
+    {"NWB 23", kNothing},
+    {"HYG64", kHygFamily},
+    {"HYG17", kHygFamily},
+    {"HYG17C", kHygFamily},
+    {"HYG09", kHygFamily},
+};
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string Trim(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && IsBlankOrControl(s[b])) ++b;
+    while (e > b && IsBlankOrControl(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
 // A ramp table is fixed by its first entries and by anchor entries further on. Between two
 // consecutive anchors (ia, va) and (ib, vb) the step period follows the power law
 // v(i) = va * (ia / i)^p with p = ln(va / vb) / ln(ib / ia), which passes through both anchors and
@@ -125,6 +167,34 @@ int ModelSetIndex(std::string_view modelCode) {
         if (e.code == modelCode) return e.set;
     return -1;
 }
+
+std::string ModelCodeOf(const std::string& modelText) {
+    std::string code = modelText.substr(0, std::min<std::size_t>(3, modelText.size()));
+    if (code == "HYG") {
+        code = Trim(modelText);
+    } else if (code == "NWB" && modelText.size() >= 6) {
+        code += modelText.substr(3, 3);
+    }
+    return code;
+}
+
+int ModelSetOf(std::string_view modelCode, const std::string& modelText) {
+    int set = ModelSetIndex(modelCode);
+    const std::string suffix = modelText.size() >= 8 ? modelText.substr(4, 3) : std::string();
+    if (modelCode == "NKV" && suffix == "484") set = 13;
+    if (modelCode == "NZS" || modelCode == "NZV") set = 14;
+    return set;
+}
+
+const ModelAbilities& ModelAbilitiesOf(std::string_view modelCode) {
+    for (const auto& row : kAbilities)
+        if (row.code == modelCode) return row.can;
+    // A model of the HYG family the table does not name yet.
+    if (modelCode.find("HYG") != std::string_view::npos) return kHygFamily;
+    return kNothing;
+}
+
+std::span<const ModelAbilityRow> ModelAbilityTable() { return kAbilities; }
 
 bool UsesAltRampTable(int setIndex) { return setIndex >= 17 && setIndex <= 23; }
 

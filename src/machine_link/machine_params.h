@@ -2,10 +2,11 @@
 // Machine model parameter sets, the controller's speed conversions and the acceleration ramp
 // tables. One parameter set describes a machine model: the controller's timer tick, the motor
 // steps per 0.01 mm of each axis, the speed and power limits, the link and controller generation
-// and whether it is a laser.
+// and whether it is a laser. Beside them, the table of what each model can do beyond its set.
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace vellisk {
@@ -44,6 +45,44 @@ const std::array<tplotparams, kModelParamSetCount>& ModelParamSets();
 
 // Set index for an exact (case-sensitive) model code of the table, -1 when none matches.
 int ModelSetIndex(std::string_view modelCode);
+
+// The model code of the model text the machine gives: its first three characters; the whole
+// text without leading and trailing blanks and control characters for the HYG family; the first
+// six characters for the NWB family.
+std::string ModelCodeOf(const std::string& modelText);
+
+// The set a model selects: the code table's; for NKV whose model text has "484" as its
+// characters 5 to 7 (a text of eight characters or more), set 13; for NZS and NZV, set 14. -1
+// when none: the set in force stays.
+int ModelSetOf(std::string_view modelCode, const std::string& modelText);
+
+// What a machine model can do beyond its parameter set. A model the table does not name can do
+// none of it.
+struct ModelAbilities {
+    // The lubrication output (0xC0): the configuration's lubrication sheet is enabled, and jobs
+    // switch it around cutting.
+    bool Lubrication = false;
+    bool OutputsBox = false;     // the outputs dialog switches output 0xC0
+    std::int32_t ToolMaxMm = 0;  // the tool-length dialog's greatest tool length; 0: its own
+    bool ZLiftDoubled = false;   // the tool-length dialog lifts Z to the top with multiplier 2
+    bool ZJogDoubled = false;    // the panel's Z jog to the top (Page Up) takes multiplier 2
+    // The command layer switches the spindle with packets, and the panel's spindle button
+    // switches it on a laser too (instead of a pulse).
+    bool SpindleByPackets = false;
+    bool HomingStartsWithB1 = false;  // homing sends "B1" (after "B4" when Z is reversed) first
+};
+
+// One row of the table: a model code and what its model can do.
+struct ModelAbilityRow {
+    std::string_view code;
+    ModelAbilities can;
+};
+// The table, one row for each model the program knows.
+std::span<const ModelAbilityRow> ModelAbilityTable();
+
+// What the model of a code can do. Compared by the whole code, except that every code holding
+// "HYG" homes as the HYG family does.
+const ModelAbilities& ModelAbilitiesOf(std::string_view modelCode);
 
 // Whether a set belongs to a family that runs with the alternative ramp table (NWB, HYG).
 bool UsesAltRampTable(int setIndex);

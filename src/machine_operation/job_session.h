@@ -127,7 +127,8 @@ public:
     };
 
     JobState State() const { return state_; }
-    // Takes the session for `request`: an empty lease when the state does not allow it.
+    // Takes the session for `request`: an empty lease when the state does not allow it, and for
+    // Hold and Continue during a burn (the burn's own transitions below pause and resume it).
     Lease Take(JobRequest request);
 
     // --- transitions of a command that holds the session ---

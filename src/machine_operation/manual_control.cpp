@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "machine_link/commands.h"
+#include "machine_link/machine_params.h"
 #include "machine_operation/machine_moves.h"
 #include "model/geometry.h"
 #include "model/numeric.h"
@@ -224,7 +225,7 @@ void ManualControl::SpindleClick() {
     const auto action = s_.TakeLink();
     if (!action) return;
     if (!display_.Enabled(PanelControl::Spindle)) return;
-    if (s_.ctx.PlotParams.Laser && s_.ctx.ModelCode != "PRV")
+    if (s_.ctx.PlotParams.Laser && !ModelAbilitiesOf(s_.ctx.ModelCode).SpindleByPackets)
         LaserPulse();
     else
         ToggleSpindleNow();
@@ -253,7 +254,7 @@ void ManualControl::HomeClick() {
     BusyCursor cursor(s_.notifier);
     // Each step of the homing must reach the machine: the first that does not ends it.
     auto send = [&](std::string_view c) { return s_.layer.SendOrSay(c, caption); };
-    if (s_.ctx.ModelCode.find("HYG") != std::string::npos) {
+    if (ModelAbilitiesOf(s_.ctx.ModelCode).HomingStartsWithB1) {
         if (p.ZReversed && !send("B4")) return;
         if (!send("B1")) return;
         if (!s_.layer.WaitWhileBusy()) return;  // STOP or a lost link ends the homing

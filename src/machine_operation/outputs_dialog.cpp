@@ -1,11 +1,13 @@
 #include "machine_operation/outputs_dialog.h"
 
+#include "machine_link/machine_params.h"
+
 namespace vellisk {
 
 void OutputsDialog::Activate() {
     const MachineContext& ctx = layer_.Context();
     (void)layer_.ReadStatus();  // the outputs shown are the last ones read when there is no answer
-    enabled = ctx.ModelCode == "NZV" || ctx.ModelCode == "NKV";
+    enabled = ModelAbilitiesOf(ctx.ModelCode).OutputsBox;
     if (!enabled) return;
     const bool reported = ctx.PlotState.OutputByte < 64;
     if (reported != checked) Click(reported);

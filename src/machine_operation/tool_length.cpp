@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "machine_link/machine_params.h"
 #include "machine_operation/machine_moves.h"
 #include "model/numeric.h"
 
@@ -15,7 +16,7 @@ ToolLengthDialog::ToolLengthDialog(CommandLayer& layer, const ProgramEnvironment
 ToolLengthDialog::View ToolLengthDialog::Activate() const {
     const MachineContext& ctx = layer_.Context();
     View v;
-    if (ctx.ModelCode == "NZV") v.toolMax = 1500;
+    if (const std::int32_t max = ModelAbilitiesOf(ctx.ModelCode).ToolMaxMm; max > 0) v.toolMax = max;
     v.probeEnabled = ctx.PlotState.Model.empty() || ctx.PlotState.Model[0] != 'D';
     v.toolMm = ctx.PlotState.BaseZ / 100;
     v.surfaceButtons = !ctx.PlotParams.Laser;
@@ -57,7 +58,8 @@ bool ToolLengthDialog::OnMaterial() { return SurfaceTouch(true); }
 void ToolLengthDialog::ZToTop() {
     MachineContext& ctx = layer_.Context();
     const std::int32_t dz = RoundTo<std::int32_t>(-ctx.PlotState.PosZ * ctx.PlotParams.StepsZ, "move steps");
-    const bool doubled = (!ctx.PlotState.Model.empty() && ctx.PlotState.Model[0] == '4') || ctx.ModelCode == "VW ";
+    const bool doubled =
+        (!ctx.PlotState.Model.empty() && ctx.PlotState.Model[0] == '4') || ModelAbilitiesOf(ctx.ModelCode).ZLiftDoubled;
     // A lift that did not arrive has been reported by the link; the wait after it finds the
     // machine idle where it was.
     (void)Send(layer_, DialogMove(ctx, doubled ? 2 : 1, 0, 0, dz));

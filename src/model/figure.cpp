@@ -10,11 +10,6 @@ void StoreExact(std::vector<tpunkt>& kept, const std::vector<tpunkt>& built) {
     }
 }
 
-void StoreFromBuffer(std::vector<tpunkt>& kept, std::vector<tpunkt>& buffer) {
-    StoreExact(kept, buffer);
-    GiveBackLargeRoom(buffer);
-}
-
 void StoreFromBuffer(std::vector<PlanPoint>& kept, std::vector<tpunkt>& buffer) {
     const std::size_t n = buffer.size();
     if (!(kept.capacity() >= n && kept.capacity() - n <= n / 4)) std::vector<PlanPoint>().swap(kept);

@@ -152,12 +152,9 @@ inline bool HasToolPath(const tfigura& figure) { return figure.ToolPathOnDemand 
 // size: the old list's room is reused when it is not much larger than needed.
 void StoreExact(std::vector<tpunkt>& kept, const std::vector<tpunkt>& built);
 
-// StoreExact from a buffer kept from figure to figure; a buffer that a very long list made
+// A path built in the plan (every Z = 0) in a buffer kept from figure to figure, kept in a list
+// of plan points without its Z, at (about) its exact size; a buffer that a very long list made
 // larger than 65,536 points then gives its room back.
-void StoreFromBuffer(std::vector<tpunkt>& kept, std::vector<tpunkt>& buffer);
-
-// StoreFromBuffer into a list of plan points: a path built in the plan (every Z = 0) is kept
-// without its Z, at (about) its exact size.
 void StoreFromBuffer(std::vector<PlanPoint>& kept, std::vector<tpunkt>& buffer);
 
 // Index of the first point of Contour with the smallest Y (a later point wins only when strictly

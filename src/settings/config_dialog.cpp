@@ -6,6 +6,7 @@
 
 #include "machine_link/job_values.h"
 #include "machine_link/machine_context.h"
+#include "machine_link/machine_params.h"
 #include "model/core_error.h"
 #include "model/lang_texts.h"
 #include "model/length_unit.h"
@@ -163,7 +164,7 @@ std::map<std::string, ControlState> ConfigDialog::ControlStates() const {
                milling);
     at(control::DrillingSheet).visible = milling;
     at(control::LubricationSheet).visible = milling;
-    at(control::LubricationSheet).enabled = ctx_.ModelCode == "NKV" || ctx_.ModelCode == "NZV";
+    at(control::LubricationSheet).enabled = ModelAbilitiesOf(ctx_.ModelCode).Lubrication;
     setEnabled({setting::LaserSoftStart.file, setting::LaserIdlePower.file, setting::LaserPulseTime.file,
                 setting::FlyingStart.file, control::BitmapSheet, setting::PictureWidth.file,
                 setting::PictureHeight.file, setting::BurnPitch.file, setting::PowerForWhite.file,

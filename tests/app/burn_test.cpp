@@ -82,12 +82,11 @@ struct BurnRig : test::MachineRig {
         streamer = std::make_unique<TTransArm>(ctx, env, *layer, notifier);
         transfer = std::make_unique<Ttransmisja>(ctx, env, jobValues, *layer, notifier);
         settings.SetNumber(setting::PictureWidth, widthMm);
-        EXPECT_TRUE(raster.LoadBMP("picture.bmp", std::move(picture), settings, jobValues));
+        EXPECT_TRUE(raster.LoadBMP(std::move(picture), settings, jobValues));
         settings.SetNumber(setting::BurnPitch, 0.25);
         settings.SetNumber(setting::PowerForBlack, 100);
         settings.SetNumber(setting::PowerForWhite, 0);
         host.drawing = &drawing;
-        host.usbPresent = true;
         jobs = std::make_unique<JobControl>(ctx, env, jobValues, settings, *layer, notifier, *streamer, *transfer,
                                             panel, host, &gui);
     }
@@ -561,14 +560,14 @@ TEST(BitmapProject, PictureSizeFollowsTheConfiguredWidth) {
     test::MachineRig machine;
     RasterProject p;
     settings.SetNumber(setting::PictureWidth, 30);
-    ASSERT_TRUE(p.LoadBMP("a.bmp", Grey(600, 300, 1), settings, machine.jobValues));
+    ASSERT_TRUE(p.LoadBMP(Grey(600, 300, 1), settings, machine.jobValues));
     EXPECT_DOUBLE_EQ(settings.Number(setting::PictureHeight), 15);
     EXPECT_DOUBLE_EQ(p.ProjectWidth, 30);
     EXPECT_DOUBLE_EQ(p.ProjectHeight, 15);
     EXPECT_DOUBLE_EQ(machine.jobValues.BmpWidthPixels, 600);
     EXPECT_DOUBLE_EQ(machine.jobValues.BmpHeightPixels, 300);
     RasterProject bad;
-    EXPECT_FALSE(bad.LoadBMP("b.bmp", RasterPicture{}, settings, machine.jobValues));
+    EXPECT_FALSE(bad.LoadBMP(RasterPicture{}, settings, machine.jobValues));
     EXPECT_DOUBLE_EQ(machine.jobValues.BmpWidthPixels, 600) << "a picture that cannot be read changes nothing";
 }
 

@@ -257,7 +257,6 @@ struct UsbJobRig : test::MachineRig {
         transfer = std::make_unique<Ttransmisja>(ctx, env, jobValues, *layer, notifier);
         square = std::make_unique<LoadedSquare>(settings, *this, notifier);
         host.drawing = square->drawing.get();
-        host.usbPresent = true;
         jobs = std::make_unique<JobControl>(ctx, env, jobValues, settings, *layer, notifier, *streamer, *transfer,
                                             panel, host, nullptr);
     }

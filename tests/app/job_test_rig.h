@@ -55,7 +55,6 @@ class FakeHost : public JobHost {
 public:
     JobDrawing* ActiveDrawing() override { return drawing; }
     std::string OpenFileName() override { return "square.plt"; }
-    bool UsbMachinePresent() override { return usbPresent; }
     int RunTransfer() override {
         ++transfers;
         timerOnDuringTransfer = panel && panel->timerOn;
@@ -70,7 +69,6 @@ public:
     JobDrawing* drawing = nullptr;
     Ttransmisja* transfer = nullptr;
     RecordingPanel* panel = nullptr;
-    bool usbPresent = false;
     int transfers = 0;
     bool timerOnDuringTransfer = false;
 };

@@ -57,7 +57,6 @@ struct PanelJobRig {
         EXPECT_EQ(project->Load((dir / "grid.plt").string(), *input).status, LoadStatus::Ok);
         drawing = std::make_unique<ProjectJobDrawing>(*project, rig.settings, ctx, rig.jobValues, rig.notifier);
         host.drawing = drawing.get();
-        host.usbPresent = true;
         jobs = std::make_unique<JobControl>(ctx, rig.env, rig.jobValues, rig.settings, rig.layer, rig.notifier,
                                             rig.streamer, transfer, *rig.panel, host, nullptr);
         rig.panel->SetJobCommands(jobs.get());

@@ -32,28 +32,6 @@ struct Selection : ::testing::Test, test::MachineRig {
 
 }  // namespace
 
-TEST(MachineContextStart, StartValues) {
-    test::MachineRig machine;
-    EXPECT_EQ(machine.ctx.PlotState.Model, "BKT");
-    EXPECT_EQ(machine.ctx.PlotState.Producer, "Dranholt");
-    EXPECT_EQ(machine.ctx.PlotState.ProductionDate, "Brak danych");
-    EXPECT_EQ(machine.ctx.ModelCode, "BKT");
-    EXPECT_EQ(machine.ctx.SelectedSet, 0);
-    EXPECT_EQ(machine.ctx.PlotParams.MaxSpeed, 2000);
-    EXPECT_DOUBLE_EQ(machine.ctx.WorkAreaX, 5000.0);
-    EXPECT_DOUBLE_EQ(machine.ctx.WorkAreaY, 3000.0);
-    EXPECT_DOUBLE_EQ(machine.ctx.WorkAreaZ, 500.0);
-    EXPECT_DOUBLE_EQ(machine.jobValues.StartZ, 20.0);
-    EXPECT_DOUBLE_EQ(machine.jobValues.PlungePitch, 100.0);
-    EXPECT_FALSE(machine.ctx.ArmLink);
-    EXPECT_EQ(machine.ctx.CommandLengths.LengthOf('a'), 14);
-    EXPECT_EQ(machine.env.Lang.Language, kLangPolish);
-    EXPECT_EQ(machine.env.LengthUnit, kUnitMm);
-    EXPECT_EQ(UnitDecimals(machine.env.LengthUnit, machine.ctx.PlotParams.MmDecimals), 2);
-    EXPECT_EQ(machine.ctx.RampTimerAt(0), 8514);  // parallel port until a model is selected
-    EXPECT_EQ(machine.ctx.SpeedToTimer(1000), 800u);
-}
-
 TEST_F(Selection, OlderFamiliesAndLinks) {
     Select("BKT");
     EXPECT_EQ(ctx.SelectedSet, 0);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
 
 #include "machine_link/machine_params.h"
 #include "model/core_error.h"
@@ -49,6 +52,22 @@ TEST(ParameterSets, CodesCaseSensitive) {
     EXPECT_EQ(ModelSetIndex("NWB 21"), 18);
     EXPECT_EQ(ModelSetIndex("HYG17C"), 22);
     EXPECT_EQ(ModelSetIndex("NZS"), -1);  // chosen by the selection, not by the code table
+}
+
+// Every row names a model the selection knows (a mistyped code would leave its model able to do
+// nothing), once, and every parameter set belongs to a model of the table.
+TEST(ModelAbilities, OneRowForEachModel) {
+    std::set<std::string_view> codes;
+    std::set<int> sets;
+    for (const ModelAbilityRow& row : ModelAbilityTable()) {
+        EXPECT_TRUE(codes.insert(row.code).second) << row.code;
+        const int set = ModelSetOf(row.code, std::string(row.code));
+        EXPECT_GE(set, 0) << row.code;
+        sets.insert(set);
+        sets.insert(ModelSetOf(row.code, std::string(row.code) + " 484 "));  // NKV's variant
+    }
+    EXPECT_EQ(sets.size(), static_cast<std::size_t>(kModelParamSetCount));
+    EXPECT_TRUE(ModelAbilitiesOf("HYG99").HomingStartsWithB1);  // the family, also unnamed
 }
 
 TEST(SpeedConversion, SpeedToTimer) {

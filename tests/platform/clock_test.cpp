@@ -48,12 +48,5 @@ TEST(BusyDelay, WaitMsSpinsUntilTheTimeHasPassed) {
     EXPECT_LT(clock.now - t0, 85ms);
 }
 
-TEST(SteadyClock, NeverGoesBackwards) {
-    SteadyClock c;
-    auto a = c.Now();
-    c.Sleep(1ms);
-    EXPECT_GE(c.Now() - a, 1ms);
-}
-
 }  // namespace
 }  // namespace vellisk

@@ -83,7 +83,6 @@ public:
         return d ? d->Job() : nullptr;
     }
     std::string OpenFileName() override { return p_.main_->OpenFileName().toStdString(); }
-    bool UsbMachinePresent() override { return p_.usb_ && p_.usb_->DranholtFrezExist(); }
     int RunTransfer() override {
         TransmisjaDialog dlg(*p_.transfer_, p_.env_, p_.main_.get());
         return dlg.exec();

@@ -70,7 +70,6 @@ public:
     // sequence there). A job command still waiting for the machine is let finish first.
     void EndAsAsked();
 
-    ProgramEnvironment& Environment() { return env_; }
     JobValues& Job() { return job_; }
     MachineContext& Context() { return *ctx_; }
     TMainForm& MainForm() { return *main_; }

@@ -67,7 +67,7 @@ bool ProjectChild::Load(const QString& file) {
         return false;
     }
     raster_ = std::make_unique<RasterProject>();
-    if (!raster_->LoadBMP(name, std::move(picture), settings_, jobValues_, config_)) {
+    if (!raster_->LoadBMP(std::move(picture), settings_, jobValues_, config_)) {
         notifier_.Message(env_.Text(TextId::DrawingCannotBeRead) + name, MessageKind::Error);
         raster_.reset();
         return false;

@@ -31,7 +31,6 @@ public:
     TFltEditU* Odstep() const { return odstep_; }
     TFloatEdit* Kat() const { return kat_; }
     QCheckBox* WytnijObrys() const { return wytnij_; }
-    QCheckBox* Dwukierunkowo() const { return dwukierunkowo_; }
     QPushButton* OkButton() const { return ok_; }
     QPushButton* CancelButton() const { return cancel_; }
 

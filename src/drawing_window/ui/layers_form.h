@@ -31,8 +31,6 @@ public:
 
     QTableWidget* Grid() const { return sgWarstwy_; }
     TFltEditU* DepthEdit() const { return depth_; }
-    TFloatEdit* PowerEdit() const { return power_; }
-    TFltEditU* SpeedEdit() const { return speed_; }
     QCheckBox* EnabledBox() const { return aktywna_; }
     QLabel* ColourPanel() const { return pKolor_; }
     QPushButton* ApplyButton() const { return zatwierdz_; }

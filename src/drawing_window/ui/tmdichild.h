@@ -71,8 +71,6 @@ public:
     QScrollArea* sbProjekt() const { return scroll_; }
     QWidget* iWektorowy() const;
     QStatusBar* StatusBar() const { return status_; }
-    QMenu* PopupMenu1() const { return popup_; }
-    QAction* pmInfo() const { return pmInfo_; }
     QAction* pmFiguraDoCiecia() const { return pmFiguraDoCiecia_; }
     QAction* pmWarstwy() const { return pmWarstwy_; }
 

@@ -28,13 +28,10 @@ public:
     double Y() const { return engine_.y; }
 
     TFltEditU* Pbx() const { return pbx_; }
-    TFltEditU* Pby() const { return pby_; }
     QLineEdit* Remark() const { return komentarz_; }
     QListWidget* List() const { return lista_; }
     QPushButton* AddButton() const { return dodaj_; }
-    QPushButton* RemoveButton() const { return usun_; }
     QPushButton* CopyButton() const { return przepisz_; }
-    QPushButton* TakeButton() const { return wpa_; }
     QPushButton* SetButton() const { return ustaw_; }
 
 protected:

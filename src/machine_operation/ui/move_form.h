@@ -28,15 +28,11 @@ public:
 
     MoveDialog& Engine() { return engine_; }
     TFltEditU* DeltaX() const { return fields_[0]; }
-    TFltEditU* DeltaY() const { return fields_[1]; }
     TFltEditU* DeltaZ() const { return fields_[2]; }
     QRadioButton* Mode(int i) const { return modes_[i]; }
     QCheckBox* WithoutZ() const { return bezosiZ_; }
     QPushButton* ExecuteButton() const { return wykonaj_; }
     QPushButton* TestButton() const { return test_; }
-    QPushButton* ScanButton() const { return scan_; }
-    QPushButton* HeaterButton() const { return heater_; }
-    QPushButton* LaserButton() const { return laser_; }
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -25,9 +25,6 @@ public:
                  QWidget* parent = nullptr);
 
     TFltEditU* Tool() const { return tool_; }
-    QPushButton* ProbeButton() const { return pomiar_; }
-    QPushButton* TableButton() const { return stol_; }
-    QPushButton* MaterialButton() const { return material_; }
     QPushButton* OkButton() const { return ok_; }
     QWidget* MiddlePanel() const { return middle_; }
 

@@ -45,7 +45,6 @@ public:
     QLabel* Label(PanelText t) const;
     QTimer* Timer() { return &timer_; }
     QGroupBox* Box(PanelText t) const;
-    TFltEdit* PulseField() const { return czasImpulsu_; }
     QFrame* Bevel() const { return bevel_; }
     bool TouchIconsLoaded() const { return iconsLoaded_; }
     // One timer event (what the QTimer runs).

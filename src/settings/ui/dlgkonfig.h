@@ -32,8 +32,6 @@ public:
     explicit TDlgkonfig(ConfigDialog& core, QWidget* parent = nullptr);
     ~TDlgkonfig() override;
 
-    ConfigDialog& Core() { return core_; }
-
     // The machine link for the IP button: whether the USB link sees the machine, how a command
     // is sent, and the Ethernet restart. Without them the button reports the failure.
     std::function<bool()> UsbPresent;

@@ -35,7 +35,6 @@ public:
     void SetMaxValue(double v);
     double Increment() const { return increment_; }
     void SetIncrement(double v) { increment_ = v; }
-    int Precision() const { return format_.precision; }
     int Digit() const { return format_.digits; }
     void SetPrecision(int p);
     void SetDigit(int d);
