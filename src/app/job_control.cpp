@@ -55,6 +55,7 @@ JobControl::JobControl(MachineContext& ctx, const ProgramEnvironment& env, JobVa
       panel_(panel),
       host_(host),
       dispatcher_(dispatcher) {
+    StartBurnThread = [](tBMPThread& t) { return t.Start(); };
     // However a stream ends (sent whole, stopped, its link lost), nothing streams and nothing
     // is held any more.
     streamer_.onEnded = [this] { session_.StreamEnded(); };
@@ -434,8 +435,10 @@ void JobControl::BurnChecked(JobDrawing& drawing, const CutSettings& js) {
     if (!WorkAreaChecks(scale * width / 100, scale * height / 100, 0, 0)) return;
 
     if (!Sent(TravelSpeedCommand(js.TravelSpeed)) || !Sent(Bytes({'F', 0}))) return;
-    if (pp.Laser) job_.StartZ = -js.MaterialThickness;
-    if (ctx_.ArmLink && !layer_.MoveToPoint(0, 0, job_.StartZ)) return;
+    // The laser burns at the material's surface: the burn's own height, kept to the burn. The
+    // job start height the operator set stays for the jobs that follow.
+    const double burnZ = pp.Laser ? -js.MaterialThickness : job_.StartZ;
+    if (ctx_.ArmLink && !layer_.MoveToPoint(0, 0, burnZ)) return;
     if (!SendWait("C")) return;
 
     EndBurn();
@@ -452,7 +455,7 @@ void JobControl::BurnChecked(JobDrawing& drawing, const CutSettings& js) {
     burn->WhitePower = js.PowerForWhite;
     burn->OneWay = js.BurnOneWay;
     burn->IdlePower = js.LaserIdlePower;
-    burn->StartZ = job_.StartZ;
+    burn->StartZ = burnZ;
     {
         BusyCursor cursor(notifier_);
         burn->PrepareLines();
@@ -466,8 +469,15 @@ void JobControl::BurnChecked(JobDrawing& drawing, const CutSettings& js) {
     burn_ = std::move(burn);
     burnDrawing_ = &drawing;
     session_.ForgetHeld();
+    if (!StartBurnThread(*burn_)) {
+        // Nothing was burnt: the machine goes back to its travel speeds, as at a burn's end, and
+        // the session stays free.
+        EndBurn();
+        (void)Sent(Bytes({'F', 0}));  // a lost "F" has been reported
+        notifier_.Message(env_.Text(TextId::BurnThreadNotStarted), MessageKind::Error, Buttons::Ok, "");
+        return;
+    }
     session_.BurnStarted();
-    burn_->Start();
 }
 
 // A paused or ended burn is replaced: asked to end, woken and joined, never freed while it runs.

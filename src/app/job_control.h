@@ -16,6 +16,7 @@
 // of the core (a value out of range, a file that cannot be read) end the command with a message;
 // they never leave it.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -97,6 +98,9 @@ public:
     // Takes up what the burn thread did by itself (paused on the machine's STOP key, ended).
     void Follow() override;
     tBMPThread* BurnThread() const { return burn_.get(); }
+    // Starts the burn's thread; false when there is none to be had. Tests put a start that
+    // fails in its place.
+    std::function<bool(tBMPThread&)> StartBurnThread;
 
     std::filesystem::path JobFile() const;
 

@@ -60,6 +60,7 @@ void GcodeReader::ResetReaderState() {
     GcodeMode = -1;
     GcodePrevMode = -1;
     GcodeFeed = 0.0;
+    FeedSet = false;
     GcodePower = 0.0;
     GcodePrevPoint = {};
     GcodeTarget = {};
@@ -225,8 +226,10 @@ void GcodeReader::ReadFigure(tfigura& figure) {
         if (TakeGcodeWord('Z', words, v) > 0) GcodeTarget.Z = v * GcodeUnitScale, zWord = true;
         if (TakeGcodeWord('I', words, v) > 0) GcodeCentre.X = v * GcodeUnitScale, arcWord = true;
         if (TakeGcodeWord('J', words, v) > 0) GcodeCentre.Y = v * GcodeUnitScale, arcWord = true;
-        if (TakeGcodeWord('F', words, v) > 0)
+        if (TakeGcodeWord('F', words, v) > 0) {
             GcodeFeed = Clamp(v * GcodeUnitScale, limits_.MaxWorkSpeed, limits_.MinFeed);
+            FeedSet = true;
+        }
 
         if (GcodeMode == 0 || GcodeMode == 1) {
             if (GcodeModeChanged && GcodePrevMode != 2 && GcodePrevMode != 3) {

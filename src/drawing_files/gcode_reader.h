@@ -32,7 +32,8 @@ public:
     // Reads from a text that the caller owns and keeps alive while the reader is used.
     GcodeReader(DrawingText* shared, const GcodeLimits& limits);
 
-    // Starts a program afresh: no mode, feed and power 0, every point at the origin, millimetres.
+    // Starts a program afresh: no mode, feed and power 0 (no feed set), every point at the
+    // origin, millimetres.
     void ResetReaderState();
 
     // Reads the next figure into `figure` (a fresh one); sets EndOfFile when the program is used
@@ -54,6 +55,7 @@ public:
     std::int32_t GcodePrevMode = -1;
     std::int32_t GcodeMode = -1;
     double GcodeFeed = 0.0;
+    bool FeedSet = false;  // an F word was read: the program sets its own feed
     double GcodePower = 0.0;
     tpunkt GcodeCentre;
     tpunkt GcodePrevPoint;

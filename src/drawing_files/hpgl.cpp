@@ -45,6 +45,7 @@ void Thpgl::Reset(std::int32_t kind, const DrawingReaderSettings& settings) {
     openError_.clear();
     closedWarnings_.clear();
     closedGcodePower_ = 0.0;
+    closedGcodeFeedSet_ = true;
     CurrentChar = ' ';
     Mnemonic.clear();
     NumberToken = MnemonicToken = false;
@@ -129,6 +130,7 @@ void Thpgl::StartReaders() {
 void Thpgl::CloseInput() {
     if (dxf_) closedWarnings_ = dxf_->Warnings;
     if (gcode_) closedGcodePower_ = gcode_->GcodePower;
+    if (gcode_) closedGcodeFeedSet_ = gcode_->FeedSet;
     dxf_.reset();
     gcode_.reset();
     text_.Close();

@@ -90,6 +90,8 @@ public:
     std::vector<std::string> Warnings() const;
     // G-code: the laser power the program asked for (0 for other kinds; kept when closed).
     double GcodePower() const { return gcode_ ? gcode_->GcodePower : closedGcodePower_; }
+    // G-code: the program set a feed with an F word (true for other kinds; kept when closed).
+    bool GcodeFeedSet() const { return gcode_ ? gcode_->FeedSet : closedGcodeFeedSet_; }
 
     // ---- state (HPGL unless said otherwise) ----
     char CurrentChar = ' ';  // current character, upper-cased; a space at the end
@@ -147,6 +149,7 @@ private:
     // What the DXF and G-code readers leave for the caller, kept when the file is closed.
     std::vector<std::string> closedWarnings_;
     double closedGcodePower_ = 0.0;
+    bool closedGcodeFeedSet_ = true;
     bool atEnd_ = true;                      // HPGL: every character has been read
     std::int64_t hpglLine_ = 1;              // HPGL: line of the current character
     std::int64_t tokenLine_ = 1;             // HPGL: line where the current token starts

@@ -16,6 +16,7 @@
 #include "model/numeric.h"
 #include "model/program_environment.h"
 #include "platform/notifier.h"
+#include "settings/number_text.h"
 #include "settings/settings.h"
 
 namespace vellisk {
@@ -440,6 +441,16 @@ LoadResult Project::Load(const std::string& name, DrawingInput& input) {
         }
         result.warnings = input.Warnings();
         GcodePower = input.GcodePower();
+        // A program that never sets a feed is cut at the feed its figures were given for it
+        // (the machine's lowest): the operator hears which before starting it.
+        if (ProjectKind == KindGcode && !input.GcodeFeedSet()) {
+            const auto cut = std::find_if(Figures.begin(), Figures.end(), [](const auto& f) {
+                return f && !f->RapidFigure && f->ToolPath3D.size() > 1;
+            });
+            if (cut != Figures.end())
+                result.warnings.push_back(env_.Text(TextId::GcodeSetsNoFeed) + " " +
+                                          FormatGeneralNumber((*cut)->Feed, LocaleDecimalSeparator()) + " mm/min.");
+        }
         input.CloseInput();
     } catch (const LoadStoppedByOperator&) {
         return stopped();

@@ -45,6 +45,8 @@ public:
     virtual std::vector<std::string> Warnings() const { return {}; }
     // The laser power a G-code program asked for (its writer needs it again).
     virtual double GcodePower() const { return 0.0; }
+    // A G-code program set its feed with an F word (always for other kinds).
+    virtual bool GcodeFeedSet() const { return true; }
     // How much of the file has been read, 0 to 1.
     virtual double FractionRead() const { return 0.0; }
 };

@@ -31,6 +31,7 @@ public:
     std::string Where() const override { return "line " + std::to_string(reader_.LineNumber()); }
     std::vector<std::string> Warnings() const override { return reader_.Warnings(); }
     double GcodePower() const override { return reader_.GcodePower(); }
+    bool GcodeFeedSet() const override { return reader_.GcodeFeedSet(); }
     double FractionRead() const override { return reader_.FractionRead(); }
 
 private:

@@ -145,10 +145,11 @@ bool tBMPThread::WaitIdle() {
 void tBMPThread::Fail() {
     if (linkLost_.exchange(true) || Terminated()) return;
     // Given on the GUI thread while it waits for this burn; a burn ended from there (the window
-    // closes) drops it. The status bar keeps where the burn stopped.
+    // closes) drops it. The message says where the burn stopped: the status bar soon shows the
+    // link's own news (disconnected, connected again) in its place.
     Notifier& notifier = layer_.GetNotifier();
-    const std::string text = env_.Text(TextId::NoCommunication);
     const std::string where = LineText(TextId::BurnStoppedAtLine);
+    const std::string text = where + "\n" + env_.Text(TextId::NoCommunication);
     Synchronize([&notifier, text, where] {
         notifier.Status(where);
         notifier.Message(text, MessageKind::Error, Buttons::Ok, "");
@@ -177,9 +178,10 @@ void tBMPThread::EndSequence() {
     // over, without waiting for it.
     if (!Terminated() && !WaitIdle()) return;
     if (Terminated() && static_cast<const void*>(&layer_.Active()) != link_) return;
+    // A link that fails here has cut the burn as much as one that fails mid-line: said once.
     auto send = [this](const std::string& c) {
         if (LinkLost()) return;
-        if (static_cast<const void*>(&layer_.Active()) != link_ || layer_.SendCommand(c) != kLinkOk) linkLost_ = true;
+        if (static_cast<const void*>(&layer_.Active()) != link_ || layer_.SendCommand(c) != kLinkOk) Fail();
     };
     send("SLC");
     send("SBE");

@@ -11,8 +11,9 @@
 // The burn ends on the first command the link could not deliver, on a status that does not
 // come, and when the active link changes (the controller gone, or another connection in its
 // place): a raster line shifted by one missing command is spoilt, and a new connection has not
-// had the burn's start. It then sends nothing more and says so once, on the GUI thread, only
-// while the burn has not been ended from there (closing the window says nothing more).
+// had the burn's start. It then sends nothing more and says so once, with the line where it
+// stopped, on the GUI thread, only while the burn has not been ended from there (closing the
+// window says nothing more).
 #include <atomic>
 #include <cstdint>
 #include <string>

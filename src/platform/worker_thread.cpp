@@ -1,5 +1,7 @@
 #include "platform/worker_thread.h"
 
+#include <system_error>
+
 namespace vellisk {
 
 // One piece of work handed to the GUI thread. The GUI side runs it only if the worker still
@@ -18,12 +20,17 @@ WorkerThread::~WorkerThread() {
     TerminateAndJoin();
 }
 
-void WorkerThread::Start() {
-    if (thread_.joinable() || finished_.load()) return;
-    thread_ = std::thread([this] {
-        Execute();
-        finished_.store(true);
-    });
+bool WorkerThread::Start() {
+    if (thread_.joinable() || finished_.load()) return true;  // started once already
+    try {
+        thread_ = std::thread([this] {
+            Execute();
+            finished_.store(true);
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
 }
 
 void WorkerThread::Resume() {

@@ -37,8 +37,8 @@ public:
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
-    // Starts the thread on Execute (once).
-    void Start();
+    // Starts the thread on Execute (once); false when the system gives no thread (nothing runs).
+    [[nodiscard]] bool Start();
 
     // --- from any thread ---
     // Takes a paused worker (or one about to pause) back up; nothing otherwise.

@@ -412,7 +412,7 @@ TEST(BitmapBurn, TheControllerGoneMidBurnGivesOneMessageAndNothingMore) {
     b.gui.RunPending();
     EXPECT_TRUE(b.jobs->BurnThread()->LinkLost());
     ASSERT_EQ(b.recorded.messages.size(), 1u);
-    EXPECT_EQ(b.recorded.messages[0].text, "No communication with the plotter");
+    EXPECT_EQ(b.recorded.messages[0].text, "Burn stopped at line 1 of 8\nNo communication with the plotter");
     ASSERT_FALSE(b.recorded.statuses.empty());
     EXPECT_EQ(b.recorded.statuses.back(), "Burn stopped at line 1 of 8");
     EXPECT_EQ(b.model.log.size(), logged) << "nothing after the first undelivered command";
@@ -450,12 +450,93 @@ TEST(BitmapBurn, AControllerStuckAtBusyLetsTheProgramClose) {
     b.AtFirstRefresh([&] { b.model.busyReadsPerMove = 1 << 30; });
     b.jobs->Start1Click();
     b.gui.PumpUntil([] { return false; }, 200);  // the burn waits for the machine by now
-    b.jobs->Shutdown();  // a wait that went on would never come back: the machine stays busy
+    b.jobs->Shutdown();                          // a wait that went on would never come back: the machine stays busy
     EXPECT_GT(b.model.busyReads, 1000) << "the machine still reported busy";
     EXPECT_EQ(b.jobs->BurnThread(), nullptr);
     EXPECT_EQ(b.jobs->State(), JobState::Idle);
     b.gui.RunPending();
     EXPECT_TRUE(b.recorded.messages.empty()) << "no message for a burn ended from the GUI";
+}
+
+// The burn goes to its own height (the material's surface, below the zero on this laser with a
+// Z axis); START of a vector drawing after it says nothing of a start height and the job goes to
+// the one the operator set. Every command of that START, in order.
+TEST(BitmapBurn, StartAfterABurnGoesToTheOperatorsStartHeight) {
+    BurnRig b(SmallPicture());
+    b.settings.SetNumber(setting::PictureHeight, 0.5);
+    b.ctx.PlotParams.StepsZ = 10;  // a laser whose heights show as Z steps
+    b.ctx.WorkAreaZ = 100;
+    const double height = b.settings.Number(setting::AboveTable) + b.settings.Number(setting::MaterialThickness) +
+                          b.settings.Number(setting::AboveMaterial);
+    b.jobValues.StartZ = height;  // as the configuration's OK sets it
+    ASSERT_GT(b.settings.Number(setting::MaterialThickness), 0);
+    std::vector<std::int32_t> burntAt;
+    b.model.onCommand = [&](const sim::ReceivedCommand& c) {
+        if (c.bytes == "SBS") burntAt.push_back(b.model.stepZ);
+    };
+    b.jobs->Start1Click();
+    ASSERT_TRUE(b.WaitEnd());
+    b.gui.RunPending();
+    const auto surface = static_cast<std::int32_t>(-b.settings.Number(setting::MaterialThickness) * 1000);
+    EXPECT_EQ(burntAt, (std::vector<std::int32_t>{surface, surface}));
+    EXPECT_EQ(b.jobValues.StartZ, height) << "the burn's height stays the burn's";
+
+    Project project(1, b.settings, b.ctx, b.env, b.jobValues, b.notifier);
+    auto input = MakeDrawingInput(b.ctx, b.settings);
+    test::WriteGenerated(b.dir / "grid.plt", test::GeneratedGrid(2));
+    ASSERT_EQ(project.Load((b.dir / "grid.plt").string(), *input).status, LoadStatus::Ok);
+    ProjectJobDrawing vector(project, b.settings, b.ctx, b.jobValues, b.notifier);
+    b.host.drawing = &vector;
+    const std::size_t from = b.model.log.size();
+    const std::int32_t dx = b.model.baseX - b.model.stepX, dy = b.model.baseY - b.model.stepY, z = b.model.stepZ;
+    b.jobs->Start1Click();
+    b.gui.RunPending();
+    EXPECT_TRUE(b.recorded.messages.empty()) << b.recorded.messages.front().text;
+    EXPECT_TRUE(b.streamer->Streaming());
+    const std::int32_t m = b.ctx.PlotParams.Multiplier;
+    const std::uint32_t travel = b.ctx.SpeedToTimer(static_cast<std::int32_t>(b.settings.Number(setting::TravelSpeed)));
+    // Travel speed and set; the go-to the zero at the laser's height 0 (from the burn's end and its
+    // height); "C"; the preamble; the go-to the operator's start height; the job then streams.
+    const std::vector<std::string> expected{
+        B({'V', 0}) + IntToBytes4(travel),
+        B({'F', 0}),
+        B({'F', 0}),
+        EncodeMoveCommandEx(m, dx, dy, 0, kNoSpeedLimit).Bytes,
+        EncodeMoveCommandEx(m, 0, 0, -z, kNoSpeedLimit).Bytes,
+        "C",
+        "Q",
+        "Q",
+        "C",
+        B({'F', 0}),
+        EncodeMoveCommandEx(m, 0, 0, static_cast<std::int32_t>(height * 1000), kNoSpeedLimit).Bytes};
+    EXPECT_EQ(test::Sent(b.model, from), expected);
+    EXPECT_EQ(b.model.stepZ, static_cast<std::int32_t>(height * 1000));
+    b.streamer->stop();
+}
+
+// The system gives no thread for the burn: the operator is told, the machine goes back to its
+// travel speeds, and the session is free: the next START burns.
+TEST(BitmapBurn, AThreadThatCannotStartLeavesTheSessionFree) {
+    BurnRig b(SmallPicture());
+    b.settings.SetNumber(setting::PictureHeight, 0.5);
+    const auto start = b.jobs->StartBurnThread;
+    b.jobs->StartBurnThread = [](tBMPThread&) { return false; };
+    b.jobs->Start1Click();
+    EXPECT_EQ(b.jobs->State(), JobState::Idle);
+    EXPECT_EQ(b.jobs->BurnThread(), nullptr);
+    ASSERT_EQ(b.recorded.messages.size(), 1u);
+    EXPECT_EQ(b.recorded.messages[0].text, "The burn could not be started: the system gave the program no new thread.");
+    const std::vector<std::string> sent = test::Sent(b.model);
+    ASSERT_GE(sent.size(), 4u);
+    const std::uint32_t work = b.ctx.SpeedToTimer(static_cast<std::int32_t>(b.settings.Number(setting::WorkSpeed)));
+    EXPECT_EQ(std::vector<std::string>(sent.end() - 4, sent.end()),
+              (std::vector<std::string>{B({'V', 1}) + IntToBytes4(work), B({'T', 3, 13}), B({'F', 1}), B({'F', 0})}));
+
+    b.jobs->StartBurnThread = start;
+    b.jobs->Start1Click();
+    ASSERT_TRUE(b.WaitEnd());
+    EXPECT_EQ(b.model.CountReceived("SBS"), 2u);
+    EXPECT_EQ(b.jobs->State(), JobState::Idle);
 }
 
 TEST(BitmapBurn, RunUpBeyondTheZeroPointIsRefused) {

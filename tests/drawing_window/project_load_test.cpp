@@ -245,6 +245,35 @@ TEST_F(ProjectLoad, DxfCutOffInsideAnEntityKeepsWhatCameBefore) {
     EXPECT_EQ(notifier.messages[0].text, "The drawing has no figures");
 }
 
+// A G-code program read from disk that never sets a feed: the operator hears on opening the feed
+// its cutting moves get (the machine's lowest). One that sets a feed, or only travels, is quiet.
+TEST_F(ProjectLoad, GcodeWithoutAFeedSaysTheFeedItIsCutAt) {
+    test::TempDir dir;
+    auto load = [&](const std::string& name, const std::string& text) {
+        test::WriteFileBytes(dir / name, text);
+        notifier.messages.clear();
+        project = std::make_unique<Project>(KindGcode, settings, ctx, env, jobValues, notifier);
+        auto input = MakeDrawingInput(ctx, settings);
+        return project->Load((dir / name).string(), *input);
+    };
+    ASSERT_GT(ctx.PlotParams.MinFeed, 0);
+    const std::string feed = std::to_string(ctx.PlotParams.MinFeed);
+    LoadResult r = load("nofeed.nc", "G0 X0 Y0\nG1 Z-1\nG1 X10\nG2 X20 Y0 I15 J0\nG0 Z5\nM30\n");
+    EXPECT_EQ(r.status, LoadStatus::Ok);
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(
+        notifier.messages[0].text,
+        "The G-code program sets no feed (F word). Its cutting moves will be cut at the feed of " + feed + " mm/min.");
+    EXPECT_EQ(notifier.messages[0].kind, MessageKind::Warning);
+    EXPECT_EQ(project->Figure(1).Feed, ctx.PlotParams.MinFeed) << "the feed the job is written with";
+
+    for (const char* quiet : {"G0 X0 Y0\nG1 Z-1 F300\nG1 X10\n", "G0 X0 Y0\nG0 X10\nM30\n"}) {
+        r = load("quiet.nc", quiet);
+        EXPECT_EQ(r.status, LoadStatus::Ok);
+        EXPECT_TRUE(notifier.messages.empty()) << quiet;
+    }
+}
+
 TEST_F(ProjectLoad, InvalidFiguresAreDroppedButGcodeKeepsEverything) {
     settings.SetFlag(setting::AutoOrder, false);
     Load({{{{5, 5}, {5, 5}}}, Rect(0, 0, 10, 10)});

@@ -30,7 +30,7 @@ protected:
 
 TEST(WorkerThread, ResumeBeforeThePauseIsNotLost) {
     PausingWorker w;
-    w.Start();
+    ASSERT_TRUE(w.Start());
     ASSERT_TRUE(test::WaitUntil([&] { return w.announced.load(); }));
     w.Resume();  // the operator's continue comes while the pause sequence still goes out
     w.mayPause = true;
@@ -41,7 +41,7 @@ TEST(WorkerThread, ResumeWithoutAPauseIsNotKept) {
     PausingWorker w;
     w.Resume();  // nothing to resume yet
     w.mayPause = true;
-    w.Start();
+    ASSERT_TRUE(w.Start());
     ASSERT_TRUE(test::WaitUntil([&] { return w.Paused(); }));
     EXPECT_FALSE(w.passed);
     w.Resume();
@@ -66,7 +66,7 @@ TEST(WorkerThread, JoinWhileTheWorkerWaitsOnTheGuiThreadDoesNotDeadlock) {
     test::GuiLoop gui;
     SyncWorker w;
     w.SetDispatcher(&gui);
-    w.Start();
+    ASSERT_TRUE(w.Start());
     ASSERT_TRUE(gui.PumpUntil([&] { return w.ran.load() >= 3; }));
     // The GUI thread does not run the loop now: the worker waits in Synchronize.
     w.TerminateAndJoin();

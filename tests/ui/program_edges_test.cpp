@@ -23,8 +23,10 @@
 #include "machine_link/machine_context.h"
 #include "machine_link/trans_arm.h"
 #include "settings/settings_files.h"
+#include "machine_operation/bmp_thread.h"
 #include "ui/event_loop.h"
 #include "ui/program_rig.h"
+#include "ui/window_input.h"
 
 using namespace vellisk;
 using test::ConnectOpenStart;
@@ -150,6 +152,125 @@ TEST(ProgramEdges, SigtermMidBurnSendsTheBurnsEndSequence) {
     EXPECT_TRUE(SentSince(machine, model, atSignal, "SLC"));
     EXPECT_TRUE(SentSince(machine, model, atSignal, "SBE"));
     EXPECT_EQ(test::ReadFileBytes(machine.dir / "Quarnell.cfg").size(), 448u);
+}
+
+// The commands from the first "SBB" at or after `from` up to the first "F" 0 after it: the burn's
+// start and the power bytes of its first line.
+std::vector<std::string> FirstLineOfABurn(MachineOnLoopback& machine, const sim::ControllerModel& model,
+                                          std::size_t from) {
+    auto lock = machine.controller.Lock();
+    std::vector<std::string> out;
+    bool started = false;
+    for (std::size_t i = from; i < model.log.size(); ++i) {
+        const std::string& c = model.log[i].bytes;
+        started = started || c == "SBB";
+        if (!started || c.rfind("SX", 0) == 0) continue;
+        if (c == Bytes({'F', 0})) break;
+        out.push_back(c);
+    }
+    return out;
+}
+
+// The controller vanishes mid-burn and comes back: the operator's message says at which line the
+// burn stopped; nothing is held, and the next START (F2 at the main window) burns the picture
+// afresh from its first line, with the burn's whole start.
+TEST(ProgramEdges, ABurnCutByTheLinkSaysWhereAndTheNextStartBurnsAfresh) {
+    sim::ControllerModel model;
+    model.armController = true;
+    model.model = "HYG64";
+    model.baseX = 50 * 100 * 10;
+    model.baseY = 50 * 100 * 10;
+    model.busyReadsPerMove = 5;
+    MachineOnLoopback machine(model, true, "HYG64");
+    QImage picture(40, 40, QImage::Format_RGB888);
+    for (int y = 0; y < 40; ++y)  // every line of its own grey
+        for (int x = 0; x < 40; ++x) picture.setPixel(x, y, qRgb(y * 6, y * 6, y * 6));
+    const std::string bmp = (machine.dir / "picture.bmp").string();
+    ASSERT_TRUE(picture.save(QString::fromStdString(bmp), "BMP"));
+    ProgramBesideMachine started(machine);
+    ui::Program& program = started.program;
+    ui::TMainForm& frame = started.frame;
+    started.picker.file = QString::fromStdString(bmp);
+    program.Config().settings().SetNumber(setting::PictureWidth, 20);
+    program.Config().settings().SetNumber(setting::PictureHeight, 20);
+    program.Config().settings().SetNumber(setting::BurnPitch, 0.5);  // 40 lines
+    BoxReader boxes;
+    std::string failure;
+    std::size_t burntAtCut = 0, again = 0;
+    std::int32_t toBaseX = 0, toBaseY = 0, z = 0;
+    auto received = [&](const char* c, std::size_t from = 0) {
+        auto lock = machine.controller.Lock();
+        return static_cast<std::size_t>(std::count_if(model.log.begin() + static_cast<std::ptrdiff_t>(from),
+                                                      model.log.end(), [&](const auto& r) { return r.bytes == c; }));
+    };
+    QTimer::singleShot(0, [&] {
+        if (!LoopUntil([&] { return program.Context().EthernetConnected.load(); })) failure = "no connection";
+        frame.Item(ui::FrameItem::Open)->trigger();
+        test::KeyTo(&frame, Qt::Key_F2);
+        if (failure.empty() && !LoopUntil([&] { return received("SBS") >= 2; })) failure = "the burn did not go on";
+        if (!failure.empty()) {
+            frame.close();
+            return;
+        }
+        machine.controller.DropConnection();
+        if (!LoopUntil([&] { return boxes.Saw("Burn stopped at line"); })) failure = "no word of the cut";
+        burntAtCut = received("SBS");
+        if (failure.empty() && !LoopUntil([&] {
+                return program.Context().EthernetConnected.load() && program.Jobs()->State() == JobState::Idle;
+            }))
+            failure = "the link did not come back, or the session stayed taken";
+        if (failure.empty() && frame.Item(ui::FrameItem::Continue)->isEnabled()) failure = "Continue offers a cut burn";
+        {
+            auto lock = machine.controller.Lock();
+            again = model.log.size();
+            toBaseX = model.baseX - model.stepX;
+            toBaseY = model.baseY - model.stepY;
+            z = model.stepZ;
+        }
+        // The window system gives the main window back its focus once the message is closed.
+        frame.activateWindow();
+        LoopUntil([&] { return frame.isActiveWindow(); });
+        test::KeyTo(&frame, Qt::Key_F2);
+        if (failure.empty() && !LoopUntil([&] { return received("SBS", again) >= 1; })) failure = "no new burn";
+        frame.close();
+    });
+    EXPECT_EQ(program.Run(), 0);
+    ASSERT_TRUE(failure.empty()) << failure;
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    const std::string line = std::to_string(burntAtCut), next = std::to_string(burntAtCut + 1);
+    EXPECT_TRUE(boxes.texts[0] == "Burn stopped at line " + line + " of 40\nNo communication with the plotter" ||
+                boxes.texts[0] == "Burn stopped at line " + next + " of 40\nNo communication with the plotter")
+        << boxes.texts[0] << " with " << burntAtCut << " lines burnt";
+
+    // The new burn's whole start, in order: the travel speed and set, the go-to the zero (from
+    // where the cut left the head), "C", the work speed, idle power and set; then the power bytes
+    // of the picture's first line, as the first burn began.
+    const tplotparams& p = program.Context().PlotParams;
+    const std::uint32_t travel = program.Context().SpeedToTimer(
+        static_cast<std::int32_t>(program.Config().settings().Number(setting::TravelSpeed) * p.Multiplier));
+    const std::uint32_t work = program.Context().SpeedToTimer(
+        static_cast<std::int32_t>(program.Config().settings().Number(setting::WorkSpeed) * p.Multiplier));
+    std::vector<std::string> start{Bytes({'V', 0}) + IntToBytes4(travel), Bytes({'F', 0}), Bytes({'F', 0}),
+                                   EncodeMoveCommandEx(p.Multiplier, toBaseX, toBaseY, 0, kNoSpeedLimit).Bytes};
+    // The raster moves carry the pixel count in their Z field, which this controller counts as
+    // Z steps: the go-to (no Z steps on this laser) takes Z back to 0.
+    if (z != 0) start.push_back(EncodeMoveCommandEx(p.Multiplier, 0, 0, -z, kNoSpeedLimit).Bytes);
+    for (std::string c :
+         {std::string("C"), Bytes({'V', 1}) + IntToBytes4(work),
+          Bytes({'T', 3, IdlePowerByte(program.Config().settings().Number(setting::LaserIdlePower))}), Bytes({'F', 1})})
+        start.push_back(c);
+    std::vector<std::string> sent;
+    {
+        auto lock = machine.controller.Lock();
+        for (std::size_t i = again; i < model.log.size() && model.log[i].bytes != "SBB"; ++i) {
+            const std::string& c = model.log[i].bytes;
+            if (c.rfind("SX", 0) != 0) sent.push_back(c);
+        }
+    }
+    EXPECT_EQ(sent, start);
+    const std::vector<std::string> first = FirstLineOfABurn(machine, model, 0);
+    ASSERT_EQ(first.size(), 2u + 6u) << "\"SBB\", \"SBD\" and 6 packets of 80 pixels";
+    EXPECT_EQ(FirstLineOfABurn(machine, model, again), first);
 }
 
 // A second program started on the folder in use says so, naming the folder, and ends without
