@@ -165,7 +165,10 @@ void TcpController::Run() {
         if (idListen_ >= 0) p[n++] = {idListen_, POLLIN, 0};
         const int iConn = cmdConn_ >= 0 ? n : -1;
         if (cmdConn_ >= 0) p[n++] = {cmdConn_, POLLIN, 0};
-        const int r = ::poll(p, static_cast<nfds_t>(n), pending_.empty() ? 200 : 5);
+        const int due = TakeDueCommands();
+        int timeout = pending_.empty() ? 200 : 5;
+        if (due >= 0) timeout = std::min(timeout, due);
+        const int r = ::poll(p, static_cast<nfds_t>(n), timeout);
         if (r < 0 && errno == EINTR) continue;
         // A command whose rest does not come is taken as it came.
         if (!pending_.empty() && cmdConn_ >= 0 &&
@@ -233,6 +236,31 @@ void TcpController::SendReply(const std::string& reply, const TcpFaults& f) {
     ++repliesSent_;
 }
 
+std::size_t TcpController::OnTheirWay() const {
+    std::lock_guard lock(stateMutex_);
+    return onTheirWay_.size();
+}
+
+int TcpController::TakeDueCommands() {
+    for (;;) {
+        std::string command;
+        {
+            std::lock_guard lock(stateMutex_);
+            if (onTheirWay_.empty()) return -1;
+            const auto now = std::chrono::steady_clock::now();
+            const auto due = onTheirWay_.front().due;
+            if (due > now) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+                return static_cast<int>(std::max<std::int64_t>(left, 1));
+            }
+            command = std::move(onTheirWay_.front().command);
+            onTheirWay_.pop_front();
+        }
+        std::lock_guard lock(modelMutex_);
+        if (hooks_.Command) hooks_.Command(command);
+    }
+}
+
 void TcpController::CloseCommandConnection() {
     if (cmdConn_ >= 0) ::close(cmdConn_);
     cmdConn_ = -1;
@@ -290,7 +318,21 @@ void TcpController::ServeRequest(const std::string& req) {
         SendReply(rec, f);
         return;
     }
-    {
+    const bool jobCommand = req[0] >= 'a' && req[0] <= 'z';
+    bool later = false;
+    if (f.TakeDelayMs > 0) {
+        // A job command is taken later, after those before it, and so is any command behind
+        // one; the echo goes now.
+        std::lock_guard lock(stateMutex_);
+        const auto now = std::chrono::steady_clock::now();
+        const auto after = onTheirWay_.empty() ? now : std::max(now, onTheirWay_.back().due);
+        if (jobCommand)
+            onTheirWay_.push_back({req, after + std::chrono::milliseconds(f.TakeDelayMs)});
+        else if (!onTheirWay_.empty())
+            onTheirWay_.push_back({req, after});
+        later = !onTheirWay_.empty();
+    }
+    if (!later) {
         std::lock_guard lock(modelMutex_);
         if (hooks_.Command) hooks_.Command(req);
     }
