@@ -28,6 +28,9 @@ void JobControl::FollowLink() {
     // The controller on another connection (restarted, replaced, or none at all) does not hold
     // the job: its links do not say which job a controller holds, so only the connection tells.
     if (!jobConnection_ || layer_.Connection() == *jobConnection_) return;
+    // The operator is told once the job is over (the session's change may run the menu's
+    // update, which looks at the session again).
+    heldLostUntold_ = false;
     session_.HeldJobLost();
     // The rest of the job never goes out: the controller has not got its start.
     if (streamer_.Streaming()) streamer_.stop();

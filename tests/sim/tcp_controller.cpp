@@ -21,6 +21,8 @@ void SleepMs(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+bool IsJobCommand(std::string_view c) { return !c.empty() && c[0] >= 'a' && c[0] <= 'z'; }
+
 void SendAllBlocking(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -77,6 +79,9 @@ TcpController::Hooks ModelHooks(ControllerModel& model) {
         return std::string(r.begin(), r.end());
     };
     h.Identity = [&model] { return model.IdentityReply(); };
+    h.JobOnItsWay = [&model](int change) {
+        model.jobOnItsWay = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(model.jobOnItsWay) + change);
+    };
     return h;
 }
 
@@ -257,6 +262,7 @@ int TcpController::TakeDueCommands() {
             onTheirWay_.pop_front();
         }
         std::lock_guard lock(modelMutex_);
+        if (hooks_.JobOnItsWay && IsJobCommand(command)) hooks_.JobOnItsWay(-1);
         if (hooks_.Command) hooks_.Command(command);
     }
 }
@@ -318,7 +324,7 @@ void TcpController::ServeRequest(const std::string& req) {
         SendReply(rec, f);
         return;
     }
-    const bool jobCommand = req[0] >= 'a' && req[0] <= 'z';
+    const bool jobCommand = IsJobCommand(req);
     bool later = false;
     if (f.TakeDelayMs > 0) {
         // A job command is taken later, after those before it, and so is any command behind
@@ -331,6 +337,10 @@ void TcpController::ServeRequest(const std::string& req) {
         else if (!onTheirWay_.empty())
             onTheirWay_.push_back({req, after});
         later = !onTheirWay_.empty();
+    }
+    if (later && jobCommand && hooks_.JobOnItsWay) {
+        std::lock_guard lock(modelMutex_);
+        hooks_.JobOnItsWay(+1);
     }
     if (!later) {
         std::lock_guard lock(modelMutex_);

@@ -51,8 +51,9 @@ struct TcpFaults {
     // controller takes each job command (a lower-case letter) this long after it arrived and
     // after the one before it, and any command that comes while job commands are on their way
     // right after them: a slice of a job is still on its way when the status is asked, which is
-    // answered at once with what has been taken. Commands on their way are taken even after the
-    // connection closed. (Not for a burn: its pixel packets are framed by what has been taken.)
+    // answered at once with what has been taken (the job commands on their way count in its
+    // buffer). Commands on their way are taken even after the connection closed. (Not for a
+    // burn: its pixel packets are framed by what has been taken.)
     int TakeDelayMs = 0;
 };
 
@@ -65,6 +66,8 @@ public:
         // Length of the command that starts the pending bytes; 0: its rest is still to come.
         // Unset: every read is one command.
         std::function<std::size_t(std::string_view pending)> FrameLength;
+        // Job commands echoed but not yet taken (TakeDelayMs) came (+1) or were taken (-1).
+        std::function<void(int change)> JobOnItsWay;
     };
 
     explicit TcpController(Hooks hooks);
