@@ -9,10 +9,12 @@
 //
 //   controller-sim [--port 9999] [--identity-port 8080] [--model PRV] [--area 600x400x100]
 //                  [--date 20240115] [--base 50x50] [--job-out FILE] [--burn-out FILE.pgm]
-//                  [--buffer N --drain N] [--busy N] [--runs N] [--verbose]
+//                  [--buffer N --drain N] [--busy N] [--runs N] [--take-delay MS] [--verbose]
 // --busy N: a move and each homing step report busy for N status reads (the program reads the
 // status every 10 ms or so while it waits); --runs N: a started or continued job runs for N
-// status reads.
+// status reads; --take-delay MS: the controller takes each job command MS milliseconds after it
+// arrived and after the one before (echoed at once; a command behind job commands waits for
+// them), so that a slice of a job is still on its way while the status is answered.
 //
 // Port 0 takes a free port; the first line printed names the ports listened on. Put
 // 127 / 0 / 0 / 1 into "DADudavu.txt" in the program's folder and start the program with
@@ -38,7 +40,8 @@ namespace {
 void Usage() {
     std::cerr << "usage: controller-sim [--port N] [--identity-port N] [--model TEXT] [--area XxYxZ]\n"
                  "                      [--date YYYYMMDD] [--base XxY] [--job-out FILE] [--burn-out FILE.pgm]\n"
-                 "                      [--buffer N] [--drain N] [--busy N] [--runs N] [--verbose]\n";
+                 "                      [--buffer N] [--drain N] [--busy N] [--runs N] [--take-delay MS]\n"
+                 "                      [--verbose]\n";
 }
 
 bool ParseArea(const std::string& s, std::array<std::int32_t, 3>* out) {
@@ -93,6 +96,7 @@ int main(int argc, char** argv) {
     int commandPort = 9999, identityPort = 8080;
     std::string jobOut, burnOut;
     bool verbose = false;
+    int takeDelayMs = 0;
     double baseXmm = 50, baseYmm = 50;
     auto model = std::make_unique<ControllerModel>();
     model->armController = true;
@@ -137,6 +141,8 @@ int main(int argc, char** argv) {
             model->busyReadsPerMove = static_cast<int>(std::strtol(next().c_str(), nullptr, 10));
         else if (a == "--runs")
             model->runningReadsAfterStart = static_cast<int>(std::strtol(next().c_str(), nullptr, 10));
+        else if (a == "--take-delay")
+            takeDelayMs = static_cast<int>(std::strtol(next().c_str(), nullptr, 10));
         else if (a == "--verbose")
             verbose = true;
         else {
@@ -198,6 +204,11 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::cerr << "controller-sim: " << e.what() << " (ports " << commandPort << ", " << identityPort << ")\n";
         return 1;
+    }
+    if (takeDelayMs > 0) {
+        TcpFaults f = server->Faults();
+        f.TakeDelayMs = takeDelayMs;
+        server->SetFaults(f);
     }
     std::cout << "controller-sim: model " << m.model << ", work area " << m.workArea[0] << "x" << m.workArea[1] << "x"
               << m.workArea[2] << " mm; command port " << server->CommandPort() << ", identity port "

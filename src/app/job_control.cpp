@@ -59,11 +59,13 @@ JobControl::JobControl(MachineContext& ctx, const ProgramEnvironment& env, JobVa
     // However a stream ends (sent whole, stopped, its link lost), nothing streams and nothing
     // is held any more.
     streamer_.onEnded = [this] { session_.StreamEnded(); };
+    layer_.SetConnectionPin([this] { return PinnedConnection(); });
 }
 
 JobControl::~JobControl() {
     streamer_.onEnded = nullptr;
     Shutdown();
+    layer_.SetConnectionPin(nullptr);  // the burn thread is joined: no command goes out meanwhile
 }
 
 template <typename F>
@@ -72,19 +74,26 @@ void JobControl::Run(JobRequest request, F command) {
     // command or an action still runs, a burn has the machine, nothing is held) is refused
     // with a word in the status bar.
     Follow();
-    const auto lease = session_.Take(request);
-    if (!lease) {
-        Refused(request);
-        return;
+    {
+        const auto lease = session_.Take(request);
+        if (!lease) {
+            Refused(request);
+            return;
+        }
+        RunReported(notifier_, command);
+        // A connection lost meanwhile ends a hold or a continue, whatever it reported.
+        FollowLink();
     }
-    RunReported(notifier_, command);
+    TellHeldLost();
 }
 
 void JobControl::Refused(JobRequest request) {
-    notifier_.Status(env_.Text(RefusalText(RefusalOf(session_.State(), request))));
+    notifier_.Status(env_.Text(RefusalText(session_.RefusalNow(request))));
 }
 
 void JobControl::Follow() {
+    FollowLink();
+    if (!CommandRunning()) TellHeldLost();
     const JobState s = session_.State();
     if (!BurnState(s)) return;
     if (!burn_ || burn_->Finished()) {
@@ -109,6 +118,7 @@ int JobControl::RunTransfer() {
 
 bool JobControl::StartStream(WrittenJob job) {
     if (!streamer_.start(std::move(job))) return false;
+    jobConnection_ = streamer_.Connection();
     session_.StreamStarted();
     return true;
 }
@@ -339,6 +349,8 @@ void JobControl::Wstrzymaj1Click() {
         return;
     }
     if (s == JobState::Held || s == JobState::BurnPaused) return;
+    // A job not streamed from here (run from the controller's memory) is held where it runs.
+    if (s == JobState::Idle) jobConnection_ = layer_.Connection();
     Run(JobRequest::Hold, [this] {
         BusyCursor cursor(notifier_);
         KeepStartZWithinAxis();  // the tool is lifted to it over the held point

@@ -18,11 +18,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "machine_link/transport.h"
 #include "machine_link/written_job.h"
 #include "machine_operation/job_panel.h"
+#include "platform/clock.h"
 
 namespace vellisk {
 
@@ -92,6 +95,12 @@ public:
     // A job command, a panel action, Hold or Continue has the machine (it may be waiting for the
     // machine inside it).
     bool CommandRunning() const;
+    // The system asks the program to end: a job that streams is held as Hold holds it, so that
+    // the controller does not run on with what it has. Job commands already sent may still be
+    // on their way to the controller (its "G" among them): the hold waits up to `takeLimit` for
+    // the controller to report the job running first, and a controller that never does is told
+    // "Q" all the same. The stream ends unless the job is held.
+    void ParkBeforeEnd(Clock::Duration takeLimit);
 
     // --- the session ---
     JobSession& Session() override { return session_; }
@@ -116,6 +125,15 @@ private:
 
     template <typename F>
     void Run(JobRequest request, F command);
+    // The connection a job lives on, while the session streams, holds or continues it.
+    std::optional<LinkConnection> PinnedConnection() const;
+    // A held job (or one being held or taken up) whose connection went is lost: the session's
+    // transition, and its stream ends (nothing of it goes to another connection).
+    void FollowLink();
+    // Tells the operator once that the machine no longer holds the job (outside a command).
+    void TellHeldLost();
+    // Polls until the controller reports a job running from its memory, at most `limit`.
+    bool WaitForJobRunning(Clock::Duration limit);
     void Refused(JobRequest request);
     // Starts the stream of a job read back and checked; true when it streams.
     bool StartStream(WrittenJob job);
@@ -156,6 +174,9 @@ private:
     GuiDispatcher* dispatcher_;
     JobSession session_;
     bool jobForOtherModel_ = false;  // "out.cnx" was made for a model no longer in force
+    // Where the job streams or is held, and whether the operator is yet to hear of a lost hold.
+    std::optional<LinkConnection> jobConnection_;
+    bool heldLostUntold_ = false;
     std::unique_ptr<tBMPThread> burn_;
     const JobDrawing* burnDrawing_ = nullptr;
     const JobDrawing* commandDrawing_ = nullptr;

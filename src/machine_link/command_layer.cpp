@@ -29,6 +29,7 @@ public:
     }
     bool TimedOut() const override { return kind_ == LinkKind::ParallelPort; }
     bool MachinePresent() override { return false; }
+    std::uint64_t Connection() override { return 0; }
 
 private:
     LinkKind kind_;
@@ -103,8 +104,34 @@ bool CommandLayer::SendOrSay(std::string_view command, const std::string& captio
     return Send(command, &caption) == kLinkOk;
 }
 
+LinkConnection CommandLayer::Connection() {
+    Transport& t = Active();
+    return {&t, t.Connection()};
+}
+
+void CommandLayer::SetConnectionPin(std::function<std::optional<LinkConnection>()> pin) {
+    pin_ = std::move(pin);
+    pinThread_ = std::this_thread::get_id();
+}
+
+void CommandLayer::EndCommands(std::function<bool()> refuse) { endRefuses_ = std::move(refuse); }
+
+int CommandLayer::Withheld(std::string_view command) {
+    if (command == "Y") return kLinkOk;
+    const auto self = std::this_thread::get_id();
+    // Only the thread that set them looks at these (the burn thread never does).
+    if (keepAlive_ && self == keepAliveThread_ && endRefuses_ && endRefuses_()) return kCommandsEnded;
+    if (self == pinThread_ && pin_) {
+        const std::optional<LinkConnection> pinned = pin_();
+        if (pinned && *pinned != Connection()) return kLinkGone;
+    }
+    return kLinkOk;
+}
+
 int CommandLayer::Send(std::string_view command, const std::string* sayOnFailure) {
     if (command.empty()) return kLinkOk;
+    // Withheld commands are the caller's to report (the job lost with its connection, the end).
+    if (const int withheld = Withheld(command); withheld != kLinkOk) return withheld;
     std::string message;
     int r;
     {

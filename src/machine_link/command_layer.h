@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -104,6 +105,19 @@ public:
 
     // The reply stopwatch of the parallel port has run out (never on the newer link).
     bool TimedOut();
+
+    // The connection the commands go to now.
+    LinkConnection Connection();
+    // The connection a job lives on: while `pin` names one, a command sent on the thread that
+    // set it goes out only to that connection; to any other (the link dropped, connected anew,
+    // the machine plugged in again) it is not sent and kLinkGone is returned without a message.
+    // "Y" (stop moving) always goes. Commands of other threads are not looked at. Null: none.
+    void SetConnectionPin(std::function<std::optional<LinkConnection>()> pin);
+    // The program ends: a command sent on the thread that set the keep-alive while `refuse`
+    // says so is not sent (kCommandsEnded, without a message); "Y" always goes. The program
+    // refuses the commands of a job command or a panel action that was running when the end
+    // was asked: they must not go on once their box or wait has given way.
+    void EndCommands(std::function<bool()> refuse);
 
     // Status into Status (and RawStatus, OutputByte on USB), repeated while the controller says
     // "query again". True when the controller answered; the caller says what it does when not.
@@ -222,8 +236,14 @@ private:
     Transport* lpt_ = nullptr;
     Transport* usb_ = nullptr;
     Transport* eth_ = nullptr;
+    // A command that the pin or the end keeps from going out (on their threads): its code.
+    int Withheld(std::string_view command);
+
     std::function<void()> keepAlive_;
     std::thread::id keepAliveThread_;
+    std::function<std::optional<LinkConnection>()> pin_;
+    std::thread::id pinThread_;
+    std::function<bool()> endRefuses_;
     std::atomic<std::uint32_t> waitStops_{0};
     // One exchange with the controller at a time (a command and its echo, a request and its
     // reply): the panel's timer, the burn thread and the dialogs' loops never interleave bytes.

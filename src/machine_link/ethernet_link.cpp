@@ -127,6 +127,7 @@ bool TfEthernet::ConnectCommandClient() {
         misses_ = 0;
         recordLength_ = 0;
         resync_ = false;
+        ++connection_;
         clientUp_ = true;
     }
     // The connect event: identity first, then the link is open for the command layer. A
@@ -256,6 +257,7 @@ void TfEthernet::Reopen() {
         return;
     }
     ++reopens_;
+    ++connection_;
     recordLength_ = 0;
     resync_ = false;
 }

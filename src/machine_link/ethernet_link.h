@@ -115,6 +115,9 @@ public:
     // "SX" and the status record (at least kStatusRecordMinSize bytes, at most 256).
     bool ReadStatusRecord(std::vector<std::uint8_t>& out) override;
     bool ReadIdentity(LinkIdentity& out) override;
+    // A number for each command connection made (the watch thread's connect, a reopen after a
+    // bad echo: the controller behind it may have restarted meanwhile); 0 while none is up.
+    std::uint64_t Connection() override { return clientUp_.load() ? connection_.load() : 0; }
 
     // How many exchanges found stale input (waiting before the request, or after a reply) and
     // dropped it (for tests and diagnostics).
@@ -167,6 +170,7 @@ private:
     std::mutex ioMutex_;  // the command client
     TcpClient TcpClient1;
     std::atomic<bool> clientUp_{false};
+    std::atomic<std::uint64_t> connection_{0};  // the number of the last connection made
     int misses_ = 0;
     std::atomic<std::size_t> recordLength_{0};  // length of this controller's status record (0: not known yet)
     bool resync_ = false;                       // the line must fall quiet before the next request

@@ -108,7 +108,7 @@ void TTransArm::Begin(std::string data) {
     pos_ = 0;
     commandsSent_ = 0;
     stoppedAt_.reset();
-    link_ = &layer_.Active();
+    connection_ = layer_.Connection();
     streaming_ = true;
 }
 
@@ -186,9 +186,10 @@ void TTransArm::Tick() {
         return;
     }
     layer_.PollStatus();
-    if (&layer_.Active() != link_) {
-        // The link of the job went away (the Ethernet link dropped itself): the commands would
-        // go to another link, or nowhere.
+    if (layer_.Connection() != connection_) {
+        // The connection of the job went away (the Ethernet link dropped itself, a controller
+        // that restarted was connected anew): the commands would go to another link or another
+        // controller, which never had the start of the job, or nowhere.
         LinkLost(kLinkGone);
         return;
     }

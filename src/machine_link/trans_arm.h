@@ -11,7 +11,8 @@
 // a last command cut short by the end of the file is reported and the job is not streamed.
 // A command that the link could not deliver (no machine on USB, a USB transfer that failed or
 // timed out, an Ethernet echo that was missing, short or different) ends the stream with one
-// message, as does the job's link going away between ticks: a job's moves are relative, so one
+// message, as does the job's connection going away between ticks (the link dropped, or connected
+// anew to a controller that never had the start of the job): a job's moves are relative, so one
 // missing command would shift every later cut.
 #include <cstdint>
 #include <filesystem>
@@ -42,7 +43,6 @@ JobFileFault CheckJobFile(std::string_view data, const CommandLengthTable& lengt
 // complete.
 JobFileFault CheckWholeJob(std::string_view data, const MachineContext& ctx);
 
-
 class TTransArm {
 public:
     static constexpr int kCommandsPerTick = 100;
@@ -71,6 +71,8 @@ public:
     // Called once whenever a stream ends: sent whole, stopped, abandoned or replaced.
     std::function<void()> onEnded;
     std::int32_t CommandsSent() const { return commandsSent_; }
+    // The connection the job streams on (the one it started on).
+    const LinkConnection& Connection() const { return connection_; }
     std::size_t Position() const { return pos_; }
     std::size_t Size() const { return data_.size(); }
     const std::string& LastText() const { return lastText_; }
@@ -105,7 +107,7 @@ private:
     std::uint8_t spinner_ = 0;
     std::optional<int> stoppedAt_;
     std::string lastText_;
-    Transport* link_ = nullptr;  // the link the job started on
+    LinkConnection connection_;  // the connection the job started on
 };
 
 }  // namespace vellisk

@@ -31,6 +31,8 @@ inline constexpr int kNoMachine = -123456;
 inline constexpr int kLinkTimedOut = -2;
 // The link a job or a wait started on went away (the active link changed).
 inline constexpr int kLinkGone = -3;
+// The program ends: a command of what was running then is not sent.
+inline constexpr int kCommandsEnded = -4;
 // Ethernet exchange failures (the command layer neither retries nor reports them; the job
 // streamer ends the job on them).
 inline constexpr int kEthNoStatusReply = 100;
@@ -95,6 +97,14 @@ public:
         return false;
     }
 
+    // --- the connection -----------------------------------------------------------------------
+    // Which connection to the controller this link has now: 0 when it has none, else a number
+    // that changes whenever the link connects anew (Ethernet: a new command connection; USB: the
+    // machine plugged in again, or another one). A job the controller holds lives only on the
+    // connection it was sent on: a controller that restarted or was replaced does not have it.
+    // The parallel port has no connection of its own: always 1.
+    virtual std::uint64_t Connection() { return 1; }
+
     // --- USB and Ethernet: identity texts ----------------------------------------------------
     // USB: the device's vendor, product and serial-number strings; Ethernet: the identity
     // request. False when nothing could be read; `out` is then left as it was.
@@ -102,6 +112,14 @@ public:
         (void)out;
         return false;
     }
+};
+
+// A connection to the controller: the link and the connection of it (Transport::Connection).
+// A job lives on the connection it was sent on.
+struct LinkConnection {
+    const Transport* link = nullptr;
+    std::uint64_t number = 0;  // 0: the link has no connection
+    bool operator==(const LinkConnection&) const = default;
 };
 
 }  // namespace vellisk

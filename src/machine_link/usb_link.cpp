@@ -41,7 +41,22 @@ void TfUsb::JvHidDeviceController1DeviceChange() {
     ReleaseDevices();
     machinePresent_ = false;
     JvHidDeviceController1.Enumerate();
-    notifier_.Status(DranholtFrezExist() ? kTextMachinePresent : kTextNoConnection);
+    const bool present = DranholtFrezExist();
+    if (!present) machineMissed_ = true;
+    notifier_.Status(present ? kTextMachinePresent : kTextNoConnection);
+}
+
+std::uint64_t TfUsb::Connection() {
+    if (!DranholtFrezExist()) {
+        machineMissed_ = true;
+        return 0;
+    }
+    if (machineMissed_ || machine_->DevicePath() != connectedPath_) {
+        ++connection_;
+        connectedPath_ = machine_->DevicePath();
+        machineMissed_ = false;
+    }
+    return connection_;
 }
 
 bool TfUsb::JvHidDeviceController1Enumerate(TJvHidDevice&, int index) {

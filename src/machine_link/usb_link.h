@@ -10,6 +10,7 @@
 // main thread calls on its timer or when the backend's wake signal arrives.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -70,6 +71,9 @@ public:
     LinkKind Kind() const override { return LinkKind::Usb; }
     int ReadString(int index, UsbStateString& out) override;
     bool MachinePresent() override { return DranholtFrezExist(); }
+    // A number for each time the machine is found after it was missing (unplugged, restarted) or
+    // found at another place; 0 while it is not there. A failed read alone does not change it.
+    std::uint64_t Connection() override;
     // The machine device's vendor, product and serial-number texts.
     bool ReadIdentity(LinkIdentity& out) override;
 
@@ -92,6 +96,9 @@ private:
     std::array<std::uint8_t, kBufferSize> report_{};
     std::array<std::uint8_t, kBufferSize> hidStateString_{};
     std::size_t lastWrite_ = 0;
+    std::uint64_t connection_ = 0;
+    std::string connectedPath_;  // where the machine of that connection was found
+    bool machineMissed_ = true;  // a device change found no machine since that connection
 };
 
 }  // namespace vellisk

@@ -53,6 +53,7 @@ TextId RefusalText(Refusal r) {
     switch (r) {
         case Refusal::BurnHasMachine: return TextId::SessionBurnHasMachine;
         case Refusal::NothingHeld: return TextId::SessionNothingHeld;
+        case Refusal::HeldJobLost: return TextId::HeldJobLost;
         case Refusal::None:
         case Refusal::Busy: break;
     }
@@ -105,6 +106,7 @@ JobSession::Lease JobSession::Take(JobRequest r) {
     if (!JobAllows(state_, r) || ((r == JobRequest::Hold || r == JobRequest::Continue) && BurnState(state_)))
         return Lease();
     after_ = state_;
+    heldLost_ = false;
     if (r == JobRequest::Hold) heldStream_ = state_ == JobState::Streaming;
     Set(RunningStateOf(r));
     return Lease(this);
@@ -142,12 +144,27 @@ void JobSession::ForgetHeld() {
     if (InLease() && after_ == JobState::Held) after_ = JobState::Idle;
 }
 
+Refusal JobSession::RefusalNow(JobRequest r) const {
+    const Refusal refusal = RefusalOf(state_, r);
+    return refusal == Refusal::NothingHeld && heldLost_ ? Refusal::HeldJobLost : refusal;
+}
+
 void JobSession::Parked() {
-    if (state_ == JobState::Holding) after_ = JobState::Held;
+    if (state_ == JobState::Holding && !heldLost_) after_ = JobState::Held;
+}
+
+void JobSession::HeldJobLost() {
+    if (state_ != JobState::Held && state_ != JobState::Holding && state_ != JobState::Continuing) return;
+    heldLost_ = true;
+    heldStream_ = false;
+    if (state_ == JobState::Held)
+        Set(JobState::Idle);
+    else
+        after_ = JobState::Idle;  // the Hold or Continue in progress ends idle
 }
 
 void JobSession::TakenUp() {
-    if (state_ != JobState::Continuing) return;
+    if (state_ != JobState::Continuing || heldLost_) return;
     after_ = heldStream_ ? JobState::Streaming : JobState::Idle;
     heldStream_ = false;
 }

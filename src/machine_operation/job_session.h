@@ -60,7 +60,8 @@ bool BurnState(JobState state);
 bool JobAllows(JobState state, JobRequest request);
 
 // Why a request is refused, for the word the status bar shows.
-enum class Refusal { None, Busy, BurnHasMachine, NothingHeld };
+// HeldJobLost: Continue after the connection of a held job went (the machine does not hold it).
+enum class Refusal { None, Busy, BurnHasMachine, NothingHeld, HeldJobLost };
 Refusal RefusalOf(JobState state, JobRequest request);
 // The status bar's word for a refusal (None: the busy word).
 TextId RefusalText(Refusal refusal);
@@ -127,6 +128,9 @@ public:
     };
 
     JobState State() const { return state_; }
+    // Why `request` is refused now (None: it is not); unlike RefusalOf it knows a held job that
+    // was lost with its connection.
+    Refusal RefusalNow(JobRequest request) const;
     // Takes the session for `request`: an empty lease when the state does not allow it, and for
     // Hold and Continue during a burn (the burn's own transitions below pause and resume it).
     Lease Take(JobRequest request);
@@ -145,6 +149,11 @@ public:
     // Continue took the held job up: the stream it held streams again, else the job runs from
     // the controller's memory.
     void TakenUp();
+    // The connection the held job lives on went (the link dropped, the controller restarted or
+    // was connected anew): the machine does not hold the job any more. A held job is over (the
+    // session goes idle), and a Hold or a Continue in progress leaves the session idle whatever
+    // it reports; Continue is then refused with the word for it until something else begins.
+    void HeldJobLost();
     // The burn thread starts: it has the link from the end of the command.
     void BurnStarted();
     // The parallel-port transfer of the command begins and ends.
@@ -168,6 +177,8 @@ private:
     JobState state_ = JobState::Idle;
     JobState after_ = JobState::Idle;  // the state a command in progress leaves behind
     bool heldStream_ = false;          // the held job's stream is still open
+    bool heldLost_ = false;            // the last held job went with its connection (until
+                                       // something takes the session again)
 };
 
 }  // namespace vellisk

@@ -37,18 +37,21 @@ void LinkPump::Timer1Timer() {
     if (s_.links.usb) s_.links.usb->CheckDeviceChanges();
     if (!s_.streamer.Streaming() && LinkFreeForGui(s_.JobStateNow())) IdentifyMachine(false);
 
-    s_.SetInterval(s_.streamer.Streaming() || s_.view->IsActive() ? kIntervalFast : kIntervalNormal);
     // A job command or a panel action that waits for the machine, the parallel-port transfer
     // and the unpaused burn have the link; the streamer is fed only while the stream is what
-    // runs (never while the burn has the link, a job is held or a command waits).
+    // runs (never while the burn has the link, a job is held or a command waits). A held job's
+    // stream stays open but is not fed: the machine is polled as an idle one is.
     const JobState state = s_.JobStateNow();
-    if (StreamerMayTick(state) && s_.streamer.Streaming()) {
+    s_.SetInterval(Feeds(state) || s_.view->IsActive() ? kIntervalFast : kIntervalNormal);
+    if (Feeds(state)) {
         ++streamerTicks_;
         s_.streamer.Tick();
     }
     if (tickDivider_ == 0 && PumpMayRefresh(state)) Tick();
-    tickDivider_ = s_.streamer.Streaming() ? (tickDivider_ + 1) % 5 : 0;
+    tickDivider_ = Feeds(s_.JobStateNow()) ? (tickDivider_ + 1) % 5 : 0;
 }
+
+bool LinkPump::Feeds(JobState state) const { return StreamerMayTick(state) && s_.streamer.Streaming(); }
 
 void LinkPump::IdentifyMachine(bool askAgain) {
     MachineContext& ctx = s_.ctx;
@@ -166,7 +169,7 @@ void LinkPump::Tick() {
     }
 
     if (ctx.ArmLink) {
-        if (s_.streamer.Feeding() && s_.streamer.Streaming()) {
+        if (s_.streamer.Feeding() && Feeds(s_.JobStateNow())) {
             // No status traffic between the streamer's slices; the keys of the replies it read
             // are taken all the same.
             if (s_.UsbPresent() || s_.TcpConnected()) MachineKeys();

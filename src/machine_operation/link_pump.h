@@ -71,6 +71,8 @@ private:
     void MachineKeys();
     void ShowStatus();
     void ModelChanged(const std::string& before);
+    // The streamer is fed in `state`: a stream is open and it is what runs.
+    bool Feeds(JobState state) const;
 
     PanelShared& s_;
     PanelDisplay& display_;

@@ -15,13 +15,11 @@ constexpr std::array<int, 3> kEndSignals{SIGTERM, SIGINT, SIGHUP};
 
 // Shared with the handler: only lock-free atomics and a plain descriptor.
 volatile sig_atomic_t gWriteFd = -1;
-volatile sig_atomic_t gArrived = 0;  // a signal arrived and is not yet taken
-volatile sig_atomic_t gAnswering = 0;  // the program is ending because of one
+volatile sig_atomic_t gForce = 0;  // a signal ends the process at once
 std::array<struct sigaction, kEndSignals.size()> gPrevious{};
 
 extern "C" void OnEndSignal(int sig) {
-    if (gAnswering || gArrived) _exit(128 + sig);
-    gArrived = 1;
+    if (gForce) _exit(128 + sig);
     const int saved = errno;
     const unsigned char b = static_cast<unsigned char>(sig);
     if (gWriteFd >= 0) {
@@ -39,8 +37,7 @@ EndSignals::EndSignals() {
     readFd_ = fds[0];
     writeFd_ = fds[1];
     gWriteFd = writeFd_;
-    gArrived = 0;
-    gAnswering = 0;
+    gForce = 0;
     struct sigaction sa {};
     sa.sa_handler = OnEndSignal;
     sigemptyset(&sa.sa_mask);
@@ -53,6 +50,7 @@ EndSignals::~EndSignals() {
     if (installed_)
         for (std::size_t i = 0; i < kEndSignals.size(); ++i) sigaction(kEndSignals[i], &gPrevious[i], nullptr);
     gWriteFd = -1;
+    gForce = 0;
     if (readFd_ >= 0) close(readFd_);
     if (writeFd_ >= 0) close(writeFd_);
 }
@@ -62,8 +60,9 @@ int EndSignals::Take() {
     unsigned char b = 0;
     while (readFd_ >= 0 && read(readFd_, &b, 1) == 1)
         if (first == 0) first = b;
-    if (first != 0) gAnswering = 1;
     return first;
 }
+
+void EndSignals::ForceFromNow() { gForce = 1; }
 
 }  // namespace vellisk

@@ -140,6 +140,51 @@ TEST(JobSession, ANewStreamAndTheEndOfAStreamLeaveNothingHeld) {
     EXPECT_EQ(session.State(), S::Idle);
 }
 
+// The connection of a held job went: held, being held or being taken up, the session ends idle
+// whatever the hold or continue reports, and Continue is refused with the word for it until
+// something else takes the session.
+TEST(JobSession, AHeldJobLostWithItsConnectionEndsTheHold) {
+    JobSession session;
+    auto stream = [&] {
+        const auto start = session.Take(R::Start);
+        session.StreamStarted();
+    };
+    stream();
+    {
+        const auto hold = session.Take(R::Hold);
+        session.HeldJobLost();
+        session.Parked();
+    }
+    EXPECT_EQ(session.State(), S::Idle);
+    EXPECT_EQ(session.RefusalNow(R::Continue), Refusal::HeldJobLost);
+    stream();
+    {
+        const auto hold = session.Take(R::Hold);
+        session.Parked();
+    }
+    {
+        const auto cont = session.Take(R::Continue);
+        session.HeldJobLost();
+        session.TakenUp();
+    }
+    EXPECT_EQ(session.State(), S::Idle);
+    stream();
+    {
+        const auto hold = session.Take(R::Hold);
+        session.Parked();
+    }
+    EXPECT_EQ(session.RefusalNow(R::Continue), Refusal::None);
+    session.HeldJobLost();
+    EXPECT_EQ(session.State(), S::Idle);
+    EXPECT_FALSE(session.Take(R::Continue));
+    EXPECT_EQ(session.RefusalNow(R::Continue), Refusal::HeldJobLost);
+    { const auto jog = session.Take(R::PanelAction); }
+    EXPECT_EQ(session.RefusalNow(R::Continue), Refusal::NothingHeld);
+    stream();
+    session.HeldJobLost();  // a stream that is not held is the streamer's
+    EXPECT_EQ(session.State(), S::Streaming);
+}
+
 TEST(JobSession, ABurnKeepsTheMachineUntilItEnds) {
     JobSession session;
     std::vector<S> seen;

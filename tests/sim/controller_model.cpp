@@ -54,7 +54,7 @@ std::int32_t Signed24(std::uint32_t v) {
 ControllerModel::ControllerModel() { outValues = {1000, 2000, 3000, 40, 50, 60}; }
 
 bool ControllerModel::BufferFull() const {
-    return bufferStuckFull || (bufferCapacity > 0 && bufferCount >= bufferCapacity);
+    return bufferStuckFull || (bufferCapacity > 0 && bufferCount + jobOnItsWay >= bufferCapacity);
 }
 
 bool ControllerModel::TakesPixelPacket(std::string_view bytes) const {

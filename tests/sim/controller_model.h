@@ -96,6 +96,7 @@ public:
     std::size_t bufferCapacity = 0;
     std::size_t bufferSize = 0;
     std::size_t bufferCount = 0;
+    std::size_t jobOnItsWay = 0;  // arrived but not yet taken (a busy controller): in the buffer
     std::size_t drainPerStatusRead = 0;
     std::size_t overflowCount = 0;    // job commands that found the buffer already holding bufferSize
     std::size_t bufferFullReads = 0;  // status reads that reported the buffer full

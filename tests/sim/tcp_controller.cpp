@@ -21,6 +21,8 @@ void SleepMs(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+bool IsJobCommand(std::string_view c) { return !c.empty() && c[0] >= 'a' && c[0] <= 'z'; }
+
 void SendAllBlocking(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -77,6 +79,9 @@ TcpController::Hooks ModelHooks(ControllerModel& model) {
         return std::string(r.begin(), r.end());
     };
     h.Identity = [&model] { return model.IdentityReply(); };
+    h.JobOnItsWay = [&model](int change) {
+        model.jobOnItsWay = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(model.jobOnItsWay) + change);
+    };
     return h;
 }
 
@@ -165,7 +170,10 @@ void TcpController::Run() {
         if (idListen_ >= 0) p[n++] = {idListen_, POLLIN, 0};
         const int iConn = cmdConn_ >= 0 ? n : -1;
         if (cmdConn_ >= 0) p[n++] = {cmdConn_, POLLIN, 0};
-        const int r = ::poll(p, static_cast<nfds_t>(n), pending_.empty() ? 200 : 5);
+        const int due = TakeDueCommands();
+        int timeout = pending_.empty() ? 200 : 5;
+        if (due >= 0) timeout = std::min(timeout, due);
+        const int r = ::poll(p, static_cast<nfds_t>(n), timeout);
         if (r < 0 && errno == EINTR) continue;
         // A command whose rest does not come is taken as it came.
         if (!pending_.empty() && cmdConn_ >= 0 &&
@@ -233,6 +241,32 @@ void TcpController::SendReply(const std::string& reply, const TcpFaults& f) {
     ++repliesSent_;
 }
 
+std::size_t TcpController::OnTheirWay() const {
+    std::lock_guard lock(stateMutex_);
+    return onTheirWay_.size();
+}
+
+int TcpController::TakeDueCommands() {
+    for (;;) {
+        std::string command;
+        {
+            std::lock_guard lock(stateMutex_);
+            if (onTheirWay_.empty()) return -1;
+            const auto now = std::chrono::steady_clock::now();
+            const auto due = onTheirWay_.front().due;
+            if (due > now) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+                return static_cast<int>(std::max<std::int64_t>(left, 1));
+            }
+            command = std::move(onTheirWay_.front().command);
+            onTheirWay_.pop_front();
+        }
+        std::lock_guard lock(modelMutex_);
+        if (hooks_.JobOnItsWay && IsJobCommand(command)) hooks_.JobOnItsWay(-1);
+        if (hooks_.Command) hooks_.Command(command);
+    }
+}
+
 void TcpController::CloseCommandConnection() {
     if (cmdConn_ >= 0) ::close(cmdConn_);
     cmdConn_ = -1;
@@ -290,7 +324,25 @@ void TcpController::ServeRequest(const std::string& req) {
         SendReply(rec, f);
         return;
     }
-    {
+    const bool jobCommand = IsJobCommand(req);
+    bool later = false;
+    if (f.TakeDelayMs > 0) {
+        // A job command is taken later, after those before it, and so is any command behind
+        // one; the echo goes now.
+        std::lock_guard lock(stateMutex_);
+        const auto now = std::chrono::steady_clock::now();
+        const auto after = onTheirWay_.empty() ? now : std::max(now, onTheirWay_.back().due);
+        if (jobCommand)
+            onTheirWay_.push_back({req, after + std::chrono::milliseconds(f.TakeDelayMs)});
+        else if (!onTheirWay_.empty())
+            onTheirWay_.push_back({req, after});
+        later = !onTheirWay_.empty();
+    }
+    if (later && jobCommand && hooks_.JobOnItsWay) {
+        std::lock_guard lock(modelMutex_);
+        hooks_.JobOnItsWay(+1);
+    }
+    if (!later) {
         std::lock_guard lock(modelMutex_);
         if (hooks_.Command) hooks_.Command(req);
     }

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -46,6 +47,14 @@ struct TcpFaults {
     // How long the rest of a command split over segments is waited for before what came is
     // taken as it is.
     int FrameWaitMs = 20;
+    // > 0: a controller busy with its buffer. Each command is echoed as it arrives, but the
+    // controller takes each job command (a lower-case letter) this long after it arrived and
+    // after the one before it, and any command that comes while job commands are on their way
+    // right after them: a slice of a job is still on its way when the status is asked, which is
+    // answered at once with what has been taken (the job commands on their way count in its
+    // buffer). Commands on their way are taken even after the connection closed. (Not for a
+    // burn: its pixel packets are framed by what has been taken.)
+    int TakeDelayMs = 0;
 };
 
 class TcpController {
@@ -57,6 +66,8 @@ public:
         // Length of the command that starts the pending bytes; 0: its rest is still to come.
         // Unset: every read is one command.
         std::function<std::size_t(std::string_view pending)> FrameLength;
+        // Job commands echoed but not yet taken (TakeDelayMs) came (+1) or were taken (-1).
+        std::function<void(int change)> JobOnItsWay;
     };
 
     explicit TcpController(Hooks hooks);
@@ -89,6 +100,8 @@ public:
     int StatusRequests() const { return statusServed_.load(); }
     // Replies (echoes and status records) sent whole on the command port.
     int RepliesSent() const { return repliesSent_.load(); }
+    // Commands echoed but not yet taken (TakeDelayMs).
+    std::size_t OnTheirWay() const;
     std::vector<std::string> Requests() const;
     std::size_t RequestCount() const;
 
@@ -102,6 +115,9 @@ private:
     void CloseCommandConnection();
     void ServeIdentity();
     void SendReply(const std::string& reply, const TcpFaults& f);
+    // Takes the commands on their way whose time has come; the time until the next one (-1:
+    // none waits).
+    int TakeDueCommands();
 
     Hooks hooks_;
     std::mutex modelMutex_;
@@ -111,6 +127,11 @@ private:
     std::vector<std::string> requests_;
     std::string pending_;  // bytes of the command port not yet framed into a command
     std::chrono::steady_clock::time_point lastArrival_;
+    struct OnItsWay {
+        std::string command;
+        std::chrono::steady_clock::time_point due;
+    };
+    std::deque<OnItsWay> onTheirWay_;  // guarded by stateMutex_
 
     int cmdListen_ = -1, idListen_ = -1, cmdConn_ = -1;
     std::uint16_t cmdPort_ = 0, idPort_ = 0;

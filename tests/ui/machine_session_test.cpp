@@ -1,7 +1,7 @@
 // One machine operation at a time, in the whole program against the simulated newer controller
 // on loopback: the operator's keys and clicks given during a wait on the machine are dropped
-// (only STOP gets through), a hold is not replayed once another job has run, and every command
-// the controller received is checked in order.
+// (only STOP gets through), a hold is not replayed once another job has run nor on a controller
+// that restarted, and every command the controller received is checked in order.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -20,6 +20,7 @@
 #include "machine_operation/ui/tster.h"
 #include "ui/event_loop.h"
 #include "ui/program_rig.h"
+#include "ui/window_input.h"
 
 using namespace vellisk;
 using test::LoopUntil;
@@ -254,4 +255,107 @@ TEST(MachineSession, ContinuesSpinUpKeepsTheWindowAliveAndStopEndsIt) {
     // (the latest is said), a GUI thread asleep for the spin-up would have given none.
     EXPECT_GE(beats, 20) << "the timer's beats stopped during the spin-up; the latest came " << latest << " ms late";
     EXPECT_EQ(afterStop, (std::vector<std::string>{std::string({'R', 0, 2})}));
+}
+
+namespace {
+
+// When the controller restarts: while the job is held, while Hold parks it (waiting for the
+// machine after "Q"), during Continue's spin-up.
+enum class RestartWhile { Held, Holding, Continuing };
+
+// A job held (or being held, or taken up) when its controller restarts: the program says the
+// machine no longer holds it, Continue (the machine's continue key) is refused with that word,
+// and the new connection gets nothing of the job.
+void RestartUnderAHeldJob(RestartWhile when) {
+    sim::ControllerModel model = test::BufferedMill();
+    model.runningReadsAfterStart = 1000000;  // the machine runs the job until it is held
+    Session s(model);
+    s.program.Config().settings().SetNumber(setting::SpinUpTime, 2.0);
+    test::BoxReader boxes;
+    std::size_t restartAt = 0;
+    auto restart = [&] {
+        {
+            auto lock = s.machine.controller.Lock();
+            sim::ControllerModel fresh = test::BufferedMill();
+            fresh.runningReadsAfterStart = model.runningReadsAfterStart;
+            fresh.log = std::move(model.log);
+            model = std::move(fresh);
+            restartAt = model.log.size();
+        }
+        s.machine.controller.DropConnection();
+    };
+    // The restart comes when the controller has taken `trigger` (during the wait that follows it).
+    std::string trigger;
+    std::size_t triggerFrom = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (restartAt || trigger.empty()) return;
+        bool seen = false;
+        {
+            auto lock = s.machine.controller.Lock();
+            for (std::size_t i = triggerFrom; i < model.log.size() && !seen; ++i) seen = model.log[i].bytes == trigger;
+        }
+        if (seen) restart();
+    });
+    watch.start(10);
+    QString refusal;
+    QTimer::singleShot(0, [&] {
+        if (s.Ready() && s.Streams()) {
+            triggerFrom = s.LogSize();
+            if (when == RestartWhile::Holding) {
+                // The machine takes its time to stop: Hold waits after its "Q".
+                auto lock = s.machine.controller.Lock();
+                model.onCommand = [&model](const sim::ReceivedCommand& c) {
+                    if (c.bytes == "Q") model.busyReads = 150;
+                };
+                trigger = "Q";
+            }
+            test::KeyTo(&s.frame, Qt::Key_Space);  // Hold
+            if (when == RestartWhile::Held) {
+                if (s.State() != JobState::Held) s.Fail("Hold did not hold the job");
+                restart();
+            }
+            if (when == RestartWhile::Continuing) {
+                if (s.State() != JobState::Held) s.Fail("Hold did not hold the job");
+                trigger = std::string({'R', 1, 1});                    // the spindle spins up
+                test::KeyTo(&s.frame, Qt::Key_F2, Qt::ShiftModifier);  // Continue
+            }
+            if (!restartAt) s.Fail("the controller did not restart");
+            if (!LoopUntil([&] { return s.State() == JobState::Idle; }, 10000)) s.Fail("the hold lives on");
+            // The new controller is connected (and polled) before Continue is pressed.
+            if (!LoopUntil(
+                    [&] {
+                        return s.machine.controller.CommandConnections() >= 2 &&
+                               s.program.Context().EthernetConnected.load();
+                    },
+                    10000))
+                s.Fail("no new connection");
+            LoopUntil([] { return false; }, 300);
+            {
+                auto lock = s.machine.controller.Lock();
+                model.pressKeysOnce = sim::kKeyContinue;  // the machine's continue key
+            }
+            LoopUntil([&] { return s.frame.statusBar()->currentMessage().startsWith("The machine no longer"); });
+            refusal = s.frame.statusBar()->currentMessage();
+        }
+        watch.stop();
+        s.frame.close();
+    });
+    EXPECT_EQ(s.program.Run(), 0);
+    ASSERT_TRUE(s.failure.empty()) << s.failure;
+    const std::string lost = "The machine no longer holds the job";
+    EXPECT_TRUE(boxes.Saw(lost)) << (boxes.texts.empty() ? "no message" : boxes.texts.front());
+    EXPECT_TRUE(refusal.startsWith(QString::fromStdString(lost))) << refusal.toStdString();
+    EXPECT_FALSE(s.program.Streamer().Streaming());
+    // The new connection got status reads, nothing else.
+    auto lock = s.machine.controller.Lock();
+    for (std::size_t i = restartAt; i < model.log.size(); ++i) EXPECT_EQ(model.log[i].bytes, "SX");
+}
+
+}  // namespace
+
+TEST(MachineSession, ControllerRestartedWhileHeldHasNoJobToContinue) { RestartUnderAHeldJob(RestartWhile::Held); }
+TEST(MachineSession, ControllerRestartedWhileHoldingHasNoJobToContinue) { RestartUnderAHeldJob(RestartWhile::Holding); }
+TEST(MachineSession, ControllerRestartedDuringContinueGetsNothingOfTheJob) {
+    RestartUnderAHeldJob(RestartWhile::Continuing);
 }

@@ -1,7 +1,7 @@
 // The whole program at the edges of its life, against the simulated controller on loopback:
-// ended by the system (SIGTERM) mid-job and mid-burn, started a second time on the same program
-// folder, another machine model behind the same address after a reconnect, and a start height
-// above a short Z axis.
+// ended by the system (SIGTERM, SIGHUP) mid-job, mid-burn and while START asks the operator,
+// started a second time on the same program folder, another machine model behind the same
+// address after a reconnect, and a start height above a short Z axis.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -29,6 +29,7 @@
 #include "ui/window_input.h"
 
 using namespace vellisk;
+using test::BoxReader;
 using test::ConnectOpenStart;
 using test::LoopUntil;
 using test::MachineOnLoopback;
@@ -36,26 +37,6 @@ using test::ProgramBesideMachine;
 using test::WaitForTheJobsEnd;
 
 namespace {
-
-// Every message box the program shows is read and closed, as an operator would.
-struct BoxReader {
-    BoxReader() {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                    texts.push_back(box->text().toStdString());
-                    box->reject();
-                }
-        });
-        timer.start(20);
-    }
-    bool Saw(const std::string& part) const {
-        return std::any_of(texts.begin(), texts.end(),
-                           [&](const std::string& t) { return t.find(part) != std::string::npos; });
-    }
-    QTimer timer;
-    std::vector<std::string> texts;
-};
 
 std::size_t LogSize(MachineOnLoopback& machine, const sim::ControllerModel& model) {
     auto lock = machine.controller.Lock();
@@ -227,6 +208,12 @@ TEST(ProgramEdges, ABurnCutByTheLinkSaysWhereAndTheNextStartBurnsAfresh) {
             toBaseY = model.baseY - model.stepY;
             z = model.stepZ;
         }
+        // The machine finishes the move it was making when the link went; START's go-to misses a
+        // machine that still reads busy.
+        LoopUntil([&] {
+            auto lock = machine.controller.Lock();
+            return model.busyReads == 0;
+        });
         // The window system gives the main window back its focus once the message is closed.
         frame.activateWindow();
         LoopUntil([&] { return frame.isActiveWindow(); });
@@ -271,6 +258,116 @@ TEST(ProgramEdges, ABurnCutByTheLinkSaysWhereAndTheNextStartBurnsAfresh) {
     const std::vector<std::string> first = FirstLineOfABurn(machine, model, 0);
     ASSERT_EQ(first.size(), 2u + 6u) << "\"SBB\", \"SBD\" and 6 packets of 80 pixels";
     EXPECT_EQ(FirstLineOfABurn(machine, model, again), first);
+}
+
+namespace {
+
+bool IsJobCommand(const std::string& c) { return !c.empty() && c[0] >= 'a' && c[0] <= 'z'; }
+
+// The end asked by the signals `sigs` sent at once while a job streams, after the program has sent 100 job
+// commands to a controller that takes each command `takeDelayMs` after it arrived. Every command
+// the controller took from the first "Q" after the job's first command on (status reads left
+// out), once it has taken all that came; `failure` says what went wrong before.
+struct EndedMidJob {
+    std::vector<std::string> fromQ;
+    bool jobAfterQ = false;
+    int exitCode = -1;
+    std::size_t stateFile = 0;
+    std::string failure;
+};
+
+EndedMidJob EndMidJob(int takeDelayMs, const std::vector<int>& sigs) {
+    EndedMidJob r;
+    sim::ControllerModel model = test::BufferedMill();
+    model.runningReadsAfterStart = 1000000;  // the machine runs the job until it is held
+    MachineOnLoopback machine(model);
+    sim::TcpFaults faults;
+    faults.TakeDelayMs = takeDelayMs;
+    machine.controller.SetFaults(faults);
+    ProgramBesideMachine started(machine);
+    BoxReader boxes;
+    QTimer::singleShot(0, [&] {
+        ConnectOpenStart(started, r.failure);
+        if (r.failure.empty() && !LoopUntil([&] { return started.program.Streamer().CommandsSent() >= 100; }))
+            r.failure = "the job does not flow";
+        for (int sig : sigs) kill(getpid(), sig);
+    });
+    r.exitCode = started.program.Run();
+    if (!LoopUntil([&] { return machine.controller.OnTheirWay() == 0; })) r.failure = "the controller took nothing";
+    r.stateFile = test::ReadFileBytes(machine.dir / "Quarnell.cfg").size();
+    auto lock = machine.controller.Lock();
+    bool job = false, q = false;  // the first job command came; the first "Q" after it
+    for (const sim::ReceivedCommand& c : model.log) {
+        job = job || IsJobCommand(c.bytes);
+        q = q || (job && c.bytes == "Q");
+        if (!q || c.bytes == "SX") continue;
+        r.fromQ.push_back(c.bytes);
+        r.jobAfterQ = r.jobAfterQ || IsJobCommand(c.bytes) || c.bytes == "G" || c.bytes == "K";
+    }
+    return r;
+}
+
+// The hold as the controller took it: "Q" first, nothing of the job after it, the spindle and
+// outputs off last.
+void ExpectTheHold(const EndedMidJob& r) {
+    ASSERT_TRUE(r.failure.empty()) << r.failure;
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stateFile, 448u);
+    ASSERT_FALSE(r.fromQ.empty()) << "no \"Q\" reached the controller";
+    EXPECT_FALSE(r.jobAfterQ);
+    EXPECT_NE(std::find(r.fromQ.begin(), r.fromQ.end(), Bytes({'F', 2})), r.fromQ.end());
+    EXPECT_EQ(r.fromQ.back(), Bytes({'R', 0, 2}));
+}
+
+}  // namespace
+
+// SIGTERM while the job commands of a slice are still on their way to a controller that takes
+// each one 2 ms after it came: the hold waits for the controller to run the job, and its "Q"
+// reaches the controller after the last job command.
+TEST(ProgramEdges, SigtermWithJobCommandsOnTheirWayHoldsTheJob) { ExpectTheHold(EndMidJob(2, {SIGTERM})); }
+
+// SIGTERM and SIGHUP at once, as a service manager sends them: one request, the job is held and
+// the program ends normally.
+TEST(ProgramEdges, SigtermAndSighupAtOnceAreOneRequest) { ExpectTheHold(EndMidJob(0, {SIGTERM, SIGHUP})); }
+
+// SIGTERM while START asks the operator (a start height above a short Z axis): the box gives
+// way and START sends nothing more; the program ends normally.
+TEST(ProgramEdges, SigtermWhileStartsBoxIsOpenSendsNothingMore) {
+    sim::ControllerModel model = test::ArmMill();
+    model.workArea = {600, 400, 100};
+    MachineOnLoopback machine(model);
+    ProgramBesideMachine started(machine);
+    ui::Program& program = started.program;
+    ui::TMainForm& frame = started.frame;
+    std::string failure;
+    std::size_t atSignal = 0;
+    bool boxSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && !boxSeen) {
+                boxSeen = true;
+                atSignal = LogSize(machine, model);
+                kill(getpid(), SIGTERM);
+            }
+    });
+    QTimer::singleShot(0, [&] {
+        if (!LoopUntil([&] { return program.Context().EthernetConnected.load(); })) failure = "no connection";
+        frame.Item(ui::FrameItem::Open)->trigger();
+        program.Job().StartZ = 150;
+        watch.start(20);
+        test::KeyTo(&frame, Qt::Key_F2);  // START: its box opens
+    });
+    EXPECT_EQ(program.Run(), 0);
+    watch.stop();
+    ASSERT_TRUE(failure.empty()) << failure;
+    ASSERT_TRUE(boxSeen) << "START asked nothing";
+    EXPECT_EQ(test::ReadFileBytes(machine.dir / "Quarnell.cfg").size(), 448u);
+    auto lock = machine.controller.Lock();
+    std::vector<std::string> after;
+    for (std::size_t i = atSignal; i < model.log.size(); ++i)
+        if (model.log[i].bytes != "SX") after.push_back(model.log[i].bytes);
+    EXPECT_TRUE(after.empty()) << after.size() << " commands after the signal, the first " << after.front();
 }
 
 // A second program started on the folder in use says so, naming the folder, and ends without

@@ -3,10 +3,15 @@
 // folder that names the machine and its model, the controller, and the program started there
 // with the LAN connection ticked and one drawing for the open dialog to pick.
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
 #include <QString>
+#include <QTimer>
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/ui/main_form.h"
 #include "app/ui/program_main.h"
@@ -99,6 +104,26 @@ inline void WaitForTheJobsEnd(ProgramBesideMachine& started, std::string& failur
     if (failure.empty() && !LoopUntil([&] { return !started.program.Streamer().Streaming(); }, 30000))
         failure = why;
 }
+
+// Every message box the program shows is read and closed, as an operator would.
+struct BoxReader {
+    BoxReader() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    texts.push_back(box->text().toStdString());
+                    box->reject();
+                }
+        });
+        timer.start(20);
+    }
+    bool Saw(const std::string& part) const {
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const std::string& t) { return t.find(part) != std::string::npos; });
+    }
+    QTimer timer;
+    std::vector<std::string> texts;
+};
 
 // The job the controller has received so far.
 inline std::string ReceivedJob(MachineOnLoopback& machine, const sim::ControllerModel& model) {

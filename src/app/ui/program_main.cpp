@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <unistd.h>
 
 #include "app/about_texts.h"
 #include "app/command_line.h"
@@ -300,13 +301,52 @@ void Program::WatchEndSignals() {
     if (endSignals_->ReadFd() < 0) return;
     endSignalWatch_ = std::make_unique<QSocketNotifier>(endSignals_->ReadFd(), QSocketNotifier::Read);
     QObject::connect(endSignalWatch_.get(), &QSocketNotifier::activated, [this] {
-        if (endSignals_->Take() != 0) EndAsAsked();
+        if (const int sig = endSignals_->Take()) EndSignalTaken(sig);
     });
+}
+
+namespace {
+
+// Signals this close behind the first are the same request (a service manager sends SIGTERM and
+// SIGHUP one after the other).
+constexpr auto kSameEndRequest = std::chrono::milliseconds(1000);
+// The time the machine has to take the end's hold (the controller takes up what is still on its
+// way first) before a further signal may force the exit.
+constexpr auto kEndTakeLimit = std::chrono::seconds(3);
+constexpr auto kEndHoldTime = std::chrono::seconds(15);
+
+}  // namespace
+
+void Program::EndSignalTaken(int sig) {
+    if (!ending_) {
+        endAsked_ = std::chrono::steady_clock::now();
+        EndAsAsked();
+        return;
+    }
+    if (std::chrono::steady_clock::now() - endAsked_ < kSameEndRequest) return;
+    furtherSignal_ = sig;
+    if (mayForce_) EndMayBeForced();
+}
+
+void Program::EndMayBeForced() {
+    mayForce_ = true;
+    if (endSignals_) endSignals_->ForceFromNow();
+    if (furtherSignal_ != 0) _exit(128 + furtherSignal_);
 }
 
 void Program::EndAsAsked() {
     if (ending_) return;
     ending_ = true;
+    if (endAsked_ == std::chrono::steady_clock::time_point{}) endAsked_ = std::chrono::steady_clock::now();
+    // Nothing more of a job is fed, and nothing polls: the end's hold has the link to itself.
+    panel_->StopTimer();
+    // What was running when the end came sends nothing more once its box or wait gives way; the
+    // end's own hold and a burn's end sequence go out.
+    layer_->EndCommands([this] {
+        const JobState s = jobs_ ? jobs_->Session().State() : JobState::Idle;
+        return s == JobState::JobCommand || s == JobState::PanelAction || s == JobState::ParallelTransfer;
+    });
+    QTimer::singleShot(kEndHoldTime, main_.get(), [this] { EndMayBeForced(); });
     // A wait for the machine that runs now (a go-to, homing, a spin-up) ends as STOP ends it.
     layer_->EndWaits();
     // Every message box and modal dialog runs a loop of its own: each gives way (as Escape
@@ -341,7 +381,14 @@ void Program::CloseWhenCommandsDone() {
     }
     // A streaming job is held as Hold holds it: the controller stops, the tool goes up and the
     // spindle stops. A burn is ended by the close (its end sequence goes to the machine there).
-    if (jobs_ && ctx_->ArmLink && jobs_->State() == JobState::Streaming) jobs_->Wstrzymaj1Click();
+    if (!parked_) {
+        parked_ = true;
+        if (jobs_) jobs_->ParkBeforeEnd(kEndTakeLimit);
+        const auto since = std::chrono::steady_clock::now() - endAsked_;
+        const auto wait = since < kSameEndRequest ? kSameEndRequest - since : std::chrono::steady_clock::duration{};
+        QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(wait), main_.get(),
+                           [this] { EndMayBeForced(); });
+    }
     // A job that could not be held (the link is gone) does not keep the program: its stream ends.
     if (streamer_->Streaming() && (!jobs_ || jobs_->State() != JobState::Held)) streamer_->stop();
     if (!main_->close()) QTimer::singleShot(100, main_.get(), [this] { CloseWhenCommandsDone(); });

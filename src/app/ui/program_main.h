@@ -4,6 +4,7 @@
 // Ethernet link after the machine's address is known), the message loop with the control
 // panel's timer as the only periodic driver, and at exit the timer stopped and "Quarnell.cfg"
 // written.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,9 +66,10 @@ public:
     // status. SIGTERM, SIGINT and SIGHUP end the loop as a close does (EndAsAsked).
     int Run();
 
-    // The system asked the program to end: open message boxes and dialogs give way, a job that
-    // streams is held as Hold holds it, and the main frame closes (a burn ends with its end
-    // sequence there). A job command still waiting for the machine is let finish first.
+    // The system asked the program to end: the panel's timer stops (nothing more of a job is
+    // fed), open message boxes and dialogs give way, a job command or a panel action that was
+    // running sends nothing more (a wait of it ends as STOP ends it), a job that streams is held
+    // as Hold holds it, and the main frame closes (a burn ends with its end sequence there).
     void EndAsAsked();
 
     JobValues& Job() { return job_; }
@@ -92,13 +94,23 @@ private:
     void WireJobControl();
     void WirePanelHooks();
     void WatchEndSignals();
+    // A signal taken from the pipe: the first asks the end, one that comes later forces it
+    // once the machine has had its time.
+    void EndSignalTaken(int sig);
     void CloseWhenCommandsDone();
+    // The machine has had its time (held, or the time for it is over): a further signal ends
+    // the process at once, and one that came meanwhile ends it now.
+    void EndMayBeForced();
 
     std::vector<std::string> argv_;
     std::optional<InstanceLock> folderLock_;  // held for the program's life
     std::unique_ptr<EndSignals> endSignals_;
     std::unique_ptr<QSocketNotifier> endSignalWatch_;
     bool ending_ = false;  // the system asked the program to end
+    bool parked_ = false;  // the end's hold of a streaming job is over
+    bool mayForce_ = false;
+    int furtherSignal_ = 0;  // a signal that came after the one that asked the end
+    std::chrono::steady_clock::time_point endAsked_;
     ProgramEnvironment env_;
     JobValues job_;  // the job in hand: job control, the configuration, the drawings and the link read it
     std::unique_ptr<MachineContext> ctx_;
