@@ -12,7 +12,8 @@
 //                  [--buffer N --drain N] [--busy N] [--runs N] [--verbose]
 // --busy N: a move and each homing step report busy for N status reads (the program reads the
 // status every 10 ms or so while it waits); --runs N: a started or continued job runs for N
-// status reads.
+// status reads. SIGUSR1 makes the machine report busy for the --busy count of status reads, as if
+// it moved of its own accord (to try what the program does with a machine that is still busy).
 //
 // Port 0 takes a free port; the first line printed names the ports listened on. Put
 // 127 / 0 / 0 / 1 into "DADudavu.txt" in the program's folder and start the program with
@@ -169,11 +170,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    // SIGINT and SIGTERM end the simulator; they are taken by sigwait below.
+    // SIGINT and SIGTERM end the simulator, SIGUSR1 makes it busy; they are taken by sigwait below.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     ControllerModel& m = *model;
@@ -203,7 +205,11 @@ int main(int argc, char** argv) {
               << m.workArea[2] << " mm; command port " << server->CommandPort() << ", identity port "
               << server->IdentityPort() << " on 127.0.0.1" << std::endl;
     int sig = 0;
-    sigwait(&stopSignals, &sig);
+    while (sigwait(&stopSignals, &sig) == 0 && sig == SIGUSR1) {
+        auto lock = server->Lock();
+        m.busyReads = m.busyReadsPerMove;
+        std::cout << "controller-sim: busy for " << m.busyReads << " status reads" << std::endl;
+    }
     {
         auto lock = server->Lock();
         std::cout << "controller-sim: " << m.log.size() << " commands, " << m.job.size() << " job commands, "
