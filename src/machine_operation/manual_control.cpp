@@ -19,6 +19,7 @@ using namespace std::chrono_literals;
 ManualControl::ManualControl(PanelShared& shared, PanelDisplay& display) : s_(shared), display_(display) {}
 
 void ManualControl::ForgetKeys() {
+    stoppedKey_ = 0;
     s_.ctx.JogActive = false;
     keyRepeat_ = false;
     lastKey_ = 0;
@@ -78,6 +79,8 @@ void ManualControl::StartJogKey(std::uint16_t key) {
     if (start) s_.layer.JogToLimit(key);
     // A jog that did not start has nothing for its release to stop.
     if (!start || jogCancelled_) {
+        // A key still held after STOP ended its wait jogs no more: its repeats wait for its release.
+        if (keyJog_) stoppedKey_ = key;
         s_.ctx.JogActive = false;
         mouseJog_ = false;
         keyJog_ = false;
@@ -85,6 +88,10 @@ void ManualControl::StartJogKey(std::uint16_t key) {
 }
 
 void ManualControl::ReleaseInWait(std::uint16_t key) {
+    if (key != 0 && key == stoppedKey_) {
+        stoppedKey_ = 0;
+        return;
+    }
     const bool ours = key == 0 ? mouseJog_ : IsJogKey(key) && (keyJog_ || s_.ctx.JogActive);
     if (!ours) return;
     if (key == 0)
@@ -142,7 +149,7 @@ void ManualControl::KeyDown(std::uint16_t key) {
                       : p.DirectSpeedBar ? speedBar_.position : SpeedBarToSpeed(speedBar_.position);
         SendSpeed(std::max<std::int32_t>(savedSpeed_ / 10, p.MinFeed));
     }
-    if (s_.ctx.JogActive || !KeyAllowed(key)) return;
+    if (s_.ctx.JogActive || key == stoppedKey_ || !KeyAllowed(key)) return;
     if (IsJogKey(key)) {
         s_.ctx.JogActive = true;
         keyJog_ = true;
@@ -160,6 +167,10 @@ void ManualControl::KeyDown(std::uint16_t key) {
 }
 
 void ManualControl::KeyUp(std::uint16_t key) {
+    if (key == stoppedKey_) {
+        stoppedKey_ = 0;
+        return;
+    }
     if (key == kKeyCtrl) {
         // Only a press that wrote the fine speed writes the speed back, and only while the link
         // is the panel's.

@@ -108,10 +108,12 @@ private:
     std::uint16_t lastKey_ = 0;
     bool keyRepeat_ = false;
     std::int32_t savedSpeed_ = 0;
-    bool ctrlHeld_ = false;        // the panel saw the Ctrl press that the release restores
-    bool mouseJog_ = false;        // a press on a jog button started a jog that its release stops
-    bool keyJog_ = false;          // a jog key's press started a jog (or its wait) that its release ends
-    bool jogCancelled_ = false;    // the jog's release came while it waited to start
+    bool ctrlHeld_ = false;  // the panel saw the Ctrl press that the release restores
+    bool mouseJog_ = false;  // a press on a jog button started a jog that its release stops
+    bool keyJog_ = false;    // a jog key's press started a jog (or its wait) that its release ends
+    bool jogCancelled_ = false;
+    std::uint16_t stoppedKey_ =
+        0;  // a jog key whose jog STOP cancelled, held until its release    // the jog's release came while it waited to start
     std::uint8_t shownSet_ = 255;  // the speed set the bar shows (255: none yet)
     std::int32_t barSpeed_ = 0;    // the speed the bar's label shows (0: not shown yet)
     bool refreshing_ = false;
