@@ -15,6 +15,8 @@
 // status reads; --take-delay MS: the controller takes each job command MS milliseconds after it
 // arrived and after the one before (echoed at once; a command behind job commands waits for
 // them), so that a slice of a job is still on its way while the status is answered.
+// SIGRTMIN makes the machine report busy for the --busy count of status reads, as if
+// it moved of its own accord (to try what the program does with a machine that is still busy).
 //
 // Port 0 takes a free port; the first line printed names the ports listened on. Put
 // 127 / 0 / 0 / 1 into "DADudavu.txt" in the program's folder and start the program with
@@ -175,11 +177,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    // SIGINT and SIGTERM end the simulator; they are taken by sigwait below.
+    // SIGINT and SIGTERM end the simulator, SIGRTMIN makes it busy; they are taken by sigwait below.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGRTMIN);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     ControllerModel& m = *model;
@@ -214,7 +217,11 @@ int main(int argc, char** argv) {
               << m.workArea[2] << " mm; command port " << server->CommandPort() << ", identity port "
               << server->IdentityPort() << " on 127.0.0.1" << std::endl;
     int sig = 0;
-    sigwait(&stopSignals, &sig);
+    while (sigwait(&stopSignals, &sig) == 0 && sig == SIGRTMIN) {
+        auto lock = server->Lock();
+        m.busyReads = m.busyReadsPerMove;
+        std::cout << "controller-sim: busy for " << m.busyReads << " status reads" << std::endl;
+    }
     {
         auto lock = server->Lock();
         std::cout << "controller-sim: " << m.log.size() << " commands, " << m.job.size() << " job commands, "

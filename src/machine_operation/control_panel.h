@@ -81,6 +81,7 @@ public:
     void ButtonDown(PanelControl button) { manual_.ButtonDown(button); }
     void ButtonUp(PanelControl button) { manual_.ButtonUp(button); }
     void StopClick() { manual_.StopClick(); }
+    void ReleaseInWait(std::uint16_t key) { manual_.ReleaseInWait(key); }
     void SpindleClick() { manual_.SpindleClick(); }
     void PulseFieldExit(double ms) { manual_.PulseFieldExit(ms); }
     void SpeedBarMoved(std::int32_t position) { manual_.SpeedBarMoved(position); }

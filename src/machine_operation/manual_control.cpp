@@ -20,6 +20,7 @@ using namespace std::chrono_literals;
 ManualControl::ManualControl(PanelShared& shared, PanelDisplay& display) : s_(shared), display_(display) {}
 
 void ManualControl::ForgetKeys() {
+    stoppedKey_ = 0;
     s_.ctx.JogActive = false;
     keyRepeat_ = false;
     lastKey_ = 0;
@@ -70,16 +71,39 @@ bool ManualControl::KeyAllowed(std::uint16_t key) const {
 }
 
 void ManualControl::StartJogKey(std::uint16_t key) {
-    if (!s_.WaitForStatusClear(kStatusBusy, TextId::PanelMouseKeyDown)) {
+    // The jog waits for the machine to be idle; its release or STOP given meanwhile ends the
+    // wait, and the jog does not start. The jog's length is measured from the position: without
+    // it the machine is not sent off.
+    jogCancelled_ = false;
+    const bool start =
+        s_.WaitForStatusClear(kStatusBusy, TextId::PanelMouseKeyDown) && !jogCancelled_ && s_.layer.ReadPosition();
+    if (start) s_.layer.JogToLimit(key);
+    // A jog that did not start has nothing for its release to stop.
+    if (!start || jogCancelled_) {
+        // A key still held after STOP ended its wait jogs no more: its repeats wait for its release.
+        if (keyJog_) stoppedKey_ = key;
         s_.ctx.JogActive = false;
+        mouseJog_ = false;
+        keyJog_ = false;
+    }
+}
+
+void ManualControl::ReleaseInWait(std::uint16_t key) {
+    if (key != 0 && key == stoppedKey_) {
+        stoppedKey_ = 0;
         return;
     }
-    // The jog's length is measured from the position: without it the machine is not sent off.
-    if (!s_.layer.ReadPosition()) {
-        s_.ctx.JogActive = false;
-        return;
-    }
-    s_.layer.JogToLimit(key);
+    const bool ours = key == 0 ? mouseJog_ : IsJogKey(key) && (keyJog_ || s_.ctx.JogActive);
+    if (!ours) return;
+    if (key == 0)
+        mouseJog_ = false;
+    else
+        keyJog_ = false;
+    s_.ctx.JogActive = false;
+    jogCancelled_ = true;
+    // The wait that runs now ends as for STOP: the machine stops where it is ("Y"), and a jog
+    // still waiting to start does not start.
+    s_.layer.EndWaits();
 }
 
 void ManualControl::LaserPulse() {
@@ -126,9 +150,10 @@ void ManualControl::KeyDown(std::uint16_t key) {
                       : p.DirectSpeedBar ? speedBar_.position : SpeedBarToSpeed(speedBar_.position);
         SendSpeed(std::max<std::int32_t>(savedSpeed_ / 10, p.MinFeed));
     }
-    if (s_.ctx.JogActive || !KeyAllowed(key)) return;
+    if (s_.ctx.JogActive || key == stoppedKey_ || !KeyAllowed(key)) return;
     if (IsJogKey(key)) {
         s_.ctx.JogActive = true;
+        keyJog_ = true;
         StartJogKey(key);
     } else if (key == kKeyInsert || key == kKeyNumpad0) {
         if (p.Laser)
@@ -143,6 +168,10 @@ void ManualControl::KeyDown(std::uint16_t key) {
 }
 
 void ManualControl::KeyUp(std::uint16_t key) {
+    if (key == stoppedKey_) {
+        stoppedKey_ = 0;
+        return;
+    }
     if (key == kKeyCtrl) {
         // Only a press that wrote the fine speed writes the speed back, and only while the link
         // is the panel's.
@@ -155,6 +184,7 @@ void ManualControl::KeyUp(std::uint16_t key) {
     } else if (IsJogKey(key) && s_.ctx.JogActive) {
         // Only the release of a key that started a jog stops the machine.
         s_.ctx.JogActive = false;
+        keyJog_ = false;
         StopMotion();
     }
 }

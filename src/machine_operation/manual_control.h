@@ -22,6 +22,10 @@ public:
     void ButtonDown(PanelControl button);
     void ButtonUp(PanelControl button);
     void StopClick();
+    // A release given during a wait for the machine (the window drops it): the release of the
+    // key that started the jog, or of the left mouse button (key 0) after a jog button's press,
+    // ends that wait as STOP does, so that the jog does not start, or stops.
+    void ReleaseInWait(std::uint16_t key);
     void SpindleClick();
     void PulseFieldExit(double ms);
     void SpeedBarMoved(std::int32_t position);
@@ -106,6 +110,10 @@ private:
     std::int32_t savedSpeed_ = 0;
     bool ctrlHeld_ = false;  // the panel saw the Ctrl press that the release restores
     bool mouseJog_ = false;  // a press on a jog button started a jog that its release stops
+    bool keyJog_ = false;    // a jog key's press started a jog (or its wait) that its release ends
+    bool jogCancelled_ = false;
+    std::uint16_t stoppedKey_ =
+        0;  // a jog key whose jog STOP cancelled, held until its release    // the jog's release came while it waited to start
     std::uint8_t shownSet_ = 255;  // the speed set the bar shows (255: none yet)
     std::int32_t barSpeed_ = 0;    // the speed the bar's label shows (0: not shown yet)
     bool refreshing_ = false;

@@ -48,13 +48,23 @@ bool PanelShared::WaitForStatusClear(std::uint16_t bits, TextId caption) {
     // A controller that keeps answering with the bits set for this long is taken as not
     // responding to the operator: the panel must not stand still for ever.
     Stopwatch limit(clock, kStatusWaitLimit);
+    // The machine's STOP key counts when it is pressed during the wait: a request still reported
+    // from before (the hold it started waits here) does not end it.
+    bool stopKeyClear = false;
     while (layer.ReadStatus() && (ctx.PlotState.Status & bits)) {
+        const bool stopKey = (ctx.PlotState.RawStatus & kRawPauseRequested) != 0;
+        if (!stopKey) stopKeyClear = true;
         if (limit.Expired()) {
             notifier.Message(env.Text(TextId::NoCommunication), MessageKind::Error, Buttons::Ok, env.Text(caption));
             return false;
         }
-        clock.Sleep(1ms);
-        layer.KeepAlive();
+        // The operator's STOP (on the GUI thread, where the window lives on meanwhile) ends the
+        // wait, and the machine stops where it is; a "Y" that did not arrive has been reported.
+        const bool paused = layer.Pause(1ms).kind == WaitResult::Stopped;
+        if ((stopKey && stopKeyClear) || paused) {
+            (void)layer.StopMotion();
+            return false;
+        }
     }
     return true;
 }

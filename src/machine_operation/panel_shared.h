@@ -112,7 +112,8 @@ struct PanelShared {
     // parallel port's reply did not come in time.
     bool LinkAnswers(TextId caption);
     // ReadStatus until the bits are clear or the controller stops answering; false (after the
-    // message with the caption) when it keeps them set past kStatusWaitLimit.
+    // message with the caption) when it keeps them set past kStatusWaitLimit, and false (after
+    // "Y") when the operator's STOP or the machine's STOP key ends the wait.
     bool WaitForStatusClear(std::uint16_t bits, TextId caption);
 };
 

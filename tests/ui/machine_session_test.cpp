@@ -62,7 +62,7 @@ struct Session {
         return out;
     }
     void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QTest::keyClick(&frame, static_cast<Qt::Key>(key), mods);
+        test::KeyTo(&frame, static_cast<Qt::Key>(key), mods);
     }
     JobState State() { return program.Jobs()->State(); }
     // Starts the square and lets it stream until the controller has some of it.
@@ -148,7 +148,7 @@ TEST(MachineSession, StartAndRepeatDuringHomingsWaitSendNothing) {
                 s.Key(Qt::Key_F2, Qt::ControlModifier);
                 pressed = true;
             });
-            if (home) QTest::mouseClick(home, Qt::LeftButton);  // returns when homing has ended
+            if (home) test::ClickAt(home);  // returns when homing has ended
             LoopUntil([] { return false; }, 300);
             sent = s.Changes(from);
             dropped = s.program.WaitGate().Dropped() - before;
@@ -157,9 +157,9 @@ TEST(MachineSession, StartAndRepeatDuringHomingsWaitSendNothing) {
             const std::size_t again = s.LogSize();
             auto* stop = s.program.PanelForm().findChild<QWidget*>("kstop");
             QTimer::singleShot(200, [&] {
-                if (stop) QTest::mouseClick(stop, Qt::LeftButton);
+                if (stop) test::ClickAt(stop);
             });
-            if (home) QTest::mouseClick(home, Qt::LeftButton);
+            if (home) test::ClickAt(home);
             stopped = s.Changes(again);
         }
         s.frame.close();

@@ -17,6 +17,7 @@
 #include "machine_operation/touch_layout.h"
 #include "machine_operation/ui/tster.h"
 #include "model/numeric.h"
+#include "ui/window_input.h"
 
 using namespace vellisk;
 using namespace vellisk::test;
@@ -76,9 +77,10 @@ TEST(Tster, MouseOnTheJogButtonsAndStop) {
     ui::Tster form(*rig.panel, rig.env);
     form.show();
     QAbstractButton* kr = form.Button(PanelControl::JogRight);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     std::size_t from = rig.LogSize();
-    Mouse(kr, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-    Mouse(kr, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    PressAt(kr);
+    ReleaseAt(kr);
     EXPECT_EQ(rig.Sent(from), (std::vector<std::string>{Right(rig.ctx), "Y"}));
 
     // With the right button held as well nothing starts.
@@ -89,9 +91,7 @@ TEST(Tster, MouseOnTheJogButtonsAndStop) {
 
     // STOP: "Y" on the press; the click has the next refresh ask job control for a hold.
     from = rig.LogSize();
-    QAbstractButton* stop = form.Button(PanelControl::Stop);
-    Mouse(stop, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-    Mouse(stop, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    ClickAt(form.Button(PanelControl::Stop));
     EXPECT_EQ(rig.Sent(from), (std::vector<std::string>{"Y"}));
     rig.model.statusByte = sim::kStRunning;
     form.OnTimer();

@@ -4,8 +4,10 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTouchEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -18,10 +20,33 @@ namespace {
 
 constexpr const char* kStopProperty = "machineStop";
 
-bool IsStopWidget(QObject* o) {
-    for (auto* w = qobject_cast<QWidget*>(o); w; w = w->parentWidget())
+bool IsStopWidget(QWidget* w) {
+    for (; w; w = w->parentWidget())
         if (w->property(kStopProperty).toBool()) return true;
     return false;
+}
+
+// The widget a press at `at` (in the receiver's coordinates) lands on: the widget it was sent
+// to, or, for a press the window system hands to a top-level window, that window's widget
+// under the pointer.
+QWidget* WidgetAt(QObject* watched, QPointF at) {
+    if (auto* w = qobject_cast<QWidget*>(watched)) return w;
+    if (!watched->isWindowType()) return nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (static_cast<QObject*>(top->windowHandle()) != watched) continue;
+        QWidget* under = top->childAt(at.toPoint());
+        return under ? under : top;
+    }
+    return nullptr;
+}
+
+bool PressOnStop(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::TouchBegin) {
+        for (const QEventPoint& p : static_cast<QTouchEvent*>(event)->points())
+            if (IsStopWidget(WidgetAt(watched, p.position()))) return true;
+        return false;
+    }
+    return IsStopWidget(WidgetAt(watched, static_cast<QMouseEvent*>(event)->position()));
 }
 
 }  // namespace
@@ -62,6 +87,10 @@ void MachineWaitGate::KeepAlive() {
 
 void MachineWaitGate::Stop() { layer_.EndWaits(); }
 
+void MachineWaitGate::TellRelease(QEvent* event) {
+    if (releaseListener_) releaseListener_(event);
+}
+
 // A box opened from inside the wait (a link's message) is answered as usual.
 bool MachineWaitGate::FromModalOpenedInside(QObject* watched) const {
     QWidget* modal = QApplication::activeModalWidget();
@@ -86,6 +115,7 @@ bool MachineWaitGate::eventFilter(QObject* watched, QEvent* event) {
             if (event->type() == QEvent::KeyPress && !key->isAutoRepeat() &&
                 (key->key() == Qt::Key_Space || key->key() == Qt::Key_Escape))
                 Stop();
+            if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat()) TellRelease(event);
             // A shortcut override taken here keeps the key from running a menu command.
             event->accept();
             if (event->type() == QEvent::KeyPress) ++dropped_;
@@ -93,9 +123,14 @@ bool MachineWaitGate::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
             if (FromModalOpenedInside(watched)) return false;
-            if (IsStopWidget(watched)) Stop();
+            if (PressOnStop(watched, event)) Stop();
             ++dropped_;
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (FromModalOpenedInside(watched)) return false;
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) TellRelease(event);
             return true;
         case QEvent::Close:
             // No window closes inside a wait (the close box, File > Close, the main window).

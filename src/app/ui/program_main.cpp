@@ -292,6 +292,7 @@ Program::Program(std::vector<std::string> argv, std::optional<InstanceLock> fold
                                                   QString::fromStdString(env_.Text(TextId::SessionMachineMoves)));
     MachineWaitGate::MarkStop(main_->Button(FrameButton::Stop));
     MachineWaitGate::MarkStop(panelForm_->findChild<QWidget*>("kstop"));
+    waitGate_->SetReleaseListener([this](QEvent* e) { panelForm_->ReleaseInWait(e); });
     layer_->SetKeepAlive([this] { waitGate_->KeepAlive(); });
     WatchEndSignals();
 }

@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 #include <QIcon>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -306,6 +307,16 @@ bool Tster::HandleKey(QObject*, QEvent* event) {
     return vk != kKeyCtrl;
 }
 
+void Tster::ReleaseInWait(QEvent* event) {
+    std::uint16_t key = 0;  // the mouse
+    if (event->type() == QEvent::KeyRelease) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        key = VirtualKey(k->key(), k->modifiers());
+        if (key == 0) return;
+    }
+    Guard([&] { panel_.ReleaseInWait(key); });
+}
+
 void Tster::HandleMouse(QObject* watched, QMouseEvent* e) {
     PanelControl which = PanelControl::Count;
     for (int i = 0; i < static_cast<int>(PanelControl::Count); ++i)
@@ -327,6 +338,9 @@ bool Tster::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease:
             inputSeen_ = true;
             HandleMouse(watched, static_cast<QMouseEvent*>(event));
+            // A jog button released while its jog waited for the machine is not shown pressed.
+            if (event->type() == QEvent::MouseButtonPress && !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+                return true;
             break;
         case QEvent::Wheel: inputSeen_ = true; break;
         default: break;

@@ -49,6 +49,9 @@ public:
     bool TouchIconsLoaded() const { return iconsLoaded_; }
     // One timer event (what the QTimer runs).
     void OnTimer();
+    // A key's or the left mouse button's release that a wait for the machine kept from the
+    // windows: a jog runs until its release, wherever that falls.
+    void ReleaseInWait(QEvent* event);
 
     // ---- PanelView ----
     void SetCaption(const std::string& text) override;
