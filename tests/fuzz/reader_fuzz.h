@@ -26,9 +26,11 @@ inline void ReadDrawing(const std::uint8_t* data, std::size_t size, std::int32_t
     settings.maxLineBytes = kFuzzTextBound;
     settings.maxBlankBytes = kFuzzTextBound;
     Thpgl reader;
-    reader.OpenText(std::string(reinterpret_cast<const char*>(data), size), kind, settings);
     std::size_t calls = 0;
     try {
+        // Opening reads up to the first character already (a text that begins with a run past
+        // the bound ends here).
+        reader.OpenText(std::string(reinterpret_cast<const char*>(data), size), kind, settings);
         while (!reader.EndOfFile) {
             if (++calls > maxCalls) __builtin_trap();  // every call must move on
             tfigura figure;

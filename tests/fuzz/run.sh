@@ -18,8 +18,8 @@ seeds=tests/fuzz/corpus/$name
 # a second is a finding (saved like a crash), not a slow run. The readers also bound a line and
 # a run without a character by bytes, 4 KB in the fuzz targets (reader_fuzz.h): their seeds
 # named bounds_at hold a line (DXF, G-code) and a run of exactly 4 KB, those named *_past_bound
-# one byte more, so that the inputs are past 4 KB from the first second and a mutation of a
-# byte crosses a bound.
+# and blank_run_first (the run before the first character) one byte more, so that the inputs
+# are past 4 KB from the first second and a mutation of a byte crosses a bound.
 limit=()
 max_len=65536
 case "$name" in *_reader) limit=(-timeout=1); max_len=262144 ;; esac
