@@ -12,7 +12,7 @@
 // (as some CAD exports and reversed tool paths write it; the load then joins every piece to
 // the path's start): a doubling within 2.2 times the time, and the path written last piece first
 // within twice the time of the same path in its own order (`load_per_in_order`, and
-// `cpu_per_in_order` of the processor time).
+// `cpu_per_in_order` of the processor time); its loads are short and run five times a size.
 //
 // Each size runs in three repetitions of one load; a repetition times the whole load and
 // preparation (`Project::Load`, the timed figure), then the reading alone (the reader through
@@ -212,5 +212,5 @@ BENCHMARK(BM_ExplodedSquares)->Apply([](auto* b) { Sizes(b, {12500, 25000, 50000
 BENCHMARK(BM_CrossingLines)->Apply([](auto* b) { Sizes(b, {100000, 200000, 400000}, 3); });
 BENCHMARK(BM_CrossingLines)->Apply([](auto* b) { Sizes(b, {1000000}, 1); });
 BENCHMARK(BM_DenseDxf)->Apply([](auto* b) { Sizes(b, {50000, 100000, 200000}, 3); });
-BENCHMARK(BM_PathInOrder)->Apply([](auto* b) { Sizes(b, {20000, 40000, 80000}, 3); });
-BENCHMARK(BM_PathLastPieceFirst)->Apply([](auto* b) { Sizes(b, {20000, 40000, 80000}, 3); });
+BENCHMARK(BM_PathInOrder)->Apply([](auto* b) { Sizes(b, {20000, 40000, 80000}, 5); });
+BENCHMARK(BM_PathLastPieceFirst)->Apply([](auto* b) { Sizes(b, {20000, 40000, 80000}, 5); });
