@@ -7,7 +7,12 @@
 // polylines (bench/project_load's, 200,000 entities: 42 MB, 8 million points) at 50,000 /
 // 100,000 / 200,000 entities. Target: twice the drawing in at most 2.2 times the time, for the
 // whole load and for each step; a million crossing lines under 10 s; the dense DXF loaded and
-// prepared within 4 times its reading (`per_read`).
+// prepared within 4 times its reading (`per_read`). And one long path exploded into LINE
+// entities at 20,000 / 40,000 / 80,000 pieces, written in its own order and last piece first
+// (as some CAD exports and reversed tool paths write it; the load then joins every piece to
+// the path's start): a doubling within 2.2 times the time, and the path written last piece first
+// within twice the time of the same path in its own order (`load_per_in_order`, and
+// `cpu_per_in_order` of the processor time); its loads are short and run five times a size.
 //
 // Each size runs in three repetitions of one load; a repetition times the whole load and
 // preparation (`Project::Load`, the timed figure), then the reading alone (the reader through
@@ -25,7 +30,9 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -42,7 +49,7 @@ namespace {
 
 using namespace vellisk;
 
-enum class Shape { Exploded, Crossing, Dense };
+enum class Shape { Exploded, Crossing, Dense, PathInOrder, PathLastPieceFirst };
 
 // The processor time of every thread of the process so far, in seconds.
 double ProcessCpuSeconds() {
@@ -71,12 +78,9 @@ void Report(benchmark::State& state, Shape shape, int size, const std::string& s
     if (half != Fastest().end() && half->second > 0) state.counters[step + "_x2"] = best / half->second;
 }
 
-void LoadShape(benchmark::State& state, Shape shape) {
+// Loads and prepares the drawing at `path`, which should give `expected` figures (-1: any).
+void LoadDrawing(benchmark::State& state, Shape shape, const std::filesystem::path& path, std::int32_t expected) {
     const int size = static_cast<int>(state.range(0));
-    const auto path = shape == Shape::Exploded   ? bench::ExplodedSquaresDrawing(size)
-                      : shape == Shape::Crossing ? bench::CrossingLinesDrawing(size)
-                                                 : bench::GeneratedDxfDrawing(size);
-    const std::int32_t expected = shape == Shape::Exploded ? size : shape == Shape::Crossing ? size / 2 : -1;
     std::int32_t kept = 0;
     for (auto _ : state) {
         Settings settings;
@@ -138,10 +142,59 @@ void LoadShape(benchmark::State& state, Shape shape) {
     state.counters["figures"] = kept;
 }
 
+void LoadShape(benchmark::State& state, Shape shape) {
+    const int size = static_cast<int>(state.range(0));
+    const auto path = shape == Shape::Exploded   ? bench::ExplodedSquaresDrawing(size)
+                      : shape == Shape::Crossing ? bench::CrossingLinesDrawing(size)
+                                                 : bench::GeneratedDxfDrawing(size);
+    const std::int32_t expected = shape == Shape::Exploded ? size : shape == Shape::Crossing ? size / 2 : -1;
+    LoadDrawing(state, shape, path, expected);
+}
+
 void BM_DenseDxf(benchmark::State& state) { LoadShape(state, Shape::Dense); }
 
 void BM_ExplodedSquares(benchmark::State& state) { LoadShape(state, Shape::Exploded); }
 void BM_CrossingLines(benchmark::State& state) { LoadShape(state, Shape::Crossing); }
+
+// One long path, a serpentine of 400 points to a row, 3 mm apart, exploded into `pieces` LINE
+// entities, each drawn in the path's direction: in the path's order, or last piece first, so
+// that every piece read joins the start of the path read so far.
+std::filesystem::path PathPiecesDrawing(int pieces, bool lastPieceFirst) {
+    const auto path =
+        std::filesystem::temp_directory_path() /
+        ((lastPieceFirst ? "vellisk_path_last_first_" : "vellisk_path_in_order_") + std::to_string(pieces) + ".dxf");
+    if (std::filesystem::exists(path)) return path;
+    auto point = [](int i) {
+        const int row = i / 400, along = row % 2 == 0 ? i % 400 : 399 - i % 400;
+        return std::array<double, 2>{along * 3.0, row * 3.0};
+    };
+    std::vector<std::array<double, 4>> lines;
+    lines.reserve(static_cast<std::size_t>(pieces));
+    for (int i = 0; i < pieces; ++i) {
+        const auto a = point(i), b = point(i + 1);
+        lines.push_back({a[0], a[1], b[0], b[1]});
+    }
+    if (lastPieceFirst) std::reverse(lines.begin(), lines.end());
+    test::WriteGenerated(path, test::GeneratedDxfLines(lines));
+    return path;
+}
+
+void BM_PathInOrder(benchmark::State& state) {
+    LoadDrawing(state, Shape::PathInOrder, PathPiecesDrawing(static_cast<int>(state.range(0)), false), 1);
+}
+void BM_PathLastPieceFirst(benchmark::State& state) {
+    const int pieces = static_cast<int>(state.range(0));
+    LoadDrawing(state, Shape::PathLastPieceFirst, PathPiecesDrawing(pieces, true), 1);
+    // Against the fastest load of the same path in its own order (run before), in wall and in
+    // processor time.
+    const auto& fastest = Fastest();
+    for (const char* step : {"load", "cpu"}) {
+        const auto inOrder = fastest.find({static_cast<int>(Shape::PathInOrder), step, pieces});
+        const auto lastFirst = fastest.find({static_cast<int>(Shape::PathLastPieceFirst), step, pieces});
+        if (inOrder != fastest.end() && lastFirst != fastest.end() && inOrder->second > 0)
+            state.counters[std::string(step) + "_per_in_order"] = lastFirst->second / inOrder->second;
+    }
+}
 
 void Sizes(benchmark::internal::Benchmark* b, std::initializer_list<int> sizes, int repetitions) {
     for (int n : sizes) b->Arg(n);
@@ -159,3 +212,5 @@ BENCHMARK(BM_ExplodedSquares)->Apply([](auto* b) { Sizes(b, {12500, 25000, 50000
 BENCHMARK(BM_CrossingLines)->Apply([](auto* b) { Sizes(b, {100000, 200000, 400000}, 3); });
 BENCHMARK(BM_CrossingLines)->Apply([](auto* b) { Sizes(b, {1000000}, 1); });
 BENCHMARK(BM_DenseDxf)->Apply([](auto* b) { Sizes(b, {50000, 100000, 200000}, 3); });
+BENCHMARK(BM_PathInOrder)->Apply([](auto* b) { Sizes(b, {20000, 40000, 80000}, 5); });
+BENCHMARK(BM_PathLastPieceFirst)->Apply([](auto* b) { Sizes(b, {20000, 40000, 80000}, 5); });

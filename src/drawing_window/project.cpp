@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <utility>
 
 #include "drawing_files/hpgl.h"
 #include "drawing_window/box_grid.h"
@@ -35,15 +36,20 @@ struct Project::LoadIndex {
         tpunkt first, last;
     };
     std::vector<Ends> tips;
+    // Per sequence number, whether the figure's list holds its points last point first (see
+    // ApplyJoin); the lists are put in order when reading ends. `readingBackward` is the same
+    // for the figure just read while the clean-up works on it, until it is kept.
+    std::vector<bool> backward;
+    bool readingBackward = false;
     BoxGrid ends{16.0};                // end points of open figures with more than one point
     BoxGrid lines{256.0};              // figures of exactly two points
     IdMultimap shapes;                 // by point count and first point
     std::vector<std::uint32_t> cands;  // the candidates of a join or a crossing, kept from figure to figure
 
-    static std::uint64_t ShapeKey(const tfigura& f) {
-        const tpunkt& p = f.Contour.front();
+    // By the point count and the first point in path order.
+    static std::uint64_t ShapeKey(std::size_t count, const tpunkt& p) {
         auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v == 0.0 ? 0.0 : v); };
-        std::uint64_t h = f.Contour.size() * 0x9E3779B97F4A7C15ull;
+        std::uint64_t h = count * 0x9E3779B97F4A7C15ull;
         h ^= bits(p.X) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
         h ^= bits(p.Y) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
         return h;
@@ -75,12 +81,12 @@ struct Project::LoadIndex {
     void Add(tfigura* f, std::uint32_t seq) {
         ForEachGridEntry(
             *f, [seq](BoxGrid& g, double x0, double y0, double x1, double y1) { g.Insert(seq, x0, y0, x1, y1); });
-        if (!f->Contour.empty()) shapes.Add(ShapeKey(*f), seq);
+        if (!f->Contour.empty()) shapes.Add(ShapeKey(f->Contour.size(), tips[seq].first), seq);
     }
     void Drop(tfigura* f, std::uint32_t seq) {
         ForEachGridEntry(
             *f, [seq](BoxGrid& g, double x0, double y0, double x1, double y1) { g.Remove(seq, x0, y0, x1, y1); });
-        if (!f->Contour.empty()) shapes.Remove(ShapeKey(*f), seq);
+        if (!f->Contour.empty()) shapes.Remove(ShapeKey(f->Contour.size(), tips[seq].first), seq);
     }
     // The first kept figure at or after `seq`, or the count of sequence numbers when none is;
     // the steps over holes are shortened as they are walked.
@@ -109,7 +115,6 @@ std::vector<tfigura*> Project::FigurePointers() const {
     for (const auto& f : Figures) v.push_back(f.get());
     return v;
 }
-
 
 bool Project::Multilayer() const { return settings_.Choice(setting::ProjectType) == 1; }
 
@@ -154,11 +159,15 @@ void Project::KeepFigure(std::unique_ptr<tfigura> figure) {
     Figures.push_back(std::move(figure));
     if (!index_) return;
     index_->onward.push_back(seq);
-    if (f->Contour.empty())
+    const bool backward = std::exchange(index_->readingBackward, false);
+    index_->backward.push_back(backward);
+    if (f->Contour.empty()) {
         index_->tips.push_back({});
-    else
-        index_->tips.push_back(
-            {{f->Contour.front().X, f->Contour.front().Y, 0.0}, {f->Contour.back().X, f->Contour.back().Y, 0.0}});
+    } else {
+        const tpunkt& first = backward ? f->Contour.back() : f->Contour.front();
+        const tpunkt& last = backward ? f->Contour.front() : f->Contour.back();
+        index_->tips.push_back({{first.X, first.Y, 0.0}, {last.X, last.Y, 0.0}});
+    }
     index_->Add(f, seq);
 }
 
@@ -177,43 +186,73 @@ std::unique_ptr<tfigura> Project::TakeKept(std::size_t position) {
 
 namespace {
 
-// Which of the four ways of joining applies to kept figure k and the new figure n (1..4), or 0.
-int JoinRule(const tfigura& n, const tpunkt& kFirst, const tpunkt& kLast) {
-    const tpunkt& nFirst = n.Contour.front();
-    const tpunkt& nLast = n.Contour.back();
+// Which of the four ways of joining applies to kept figure k and the new figure n (1..4), or 0;
+// each figure is given by its first and last point in path order.
+int JoinRule(const tpunkt& nFirst, const tpunkt& nLast, const tpunkt& kFirst, const tpunkt& kLast) {
     if (NearPoint(nLast, kFirst)) return 1;
     if (NearPoint(nLast, kLast)) return 2;
     if (NearPoint(nFirst, kFirst)) return 3;
     if (NearPoint(nFirst, kLast)) return 4;
     return 0;
 }
-int JoinRule(const tfigura& n, const tfigura& k) { return JoinRule(n, k.Contour.front(), k.Contour.back()); }
 
-// Joins k (taken out of the list) to n.
-void ApplyJoin(tfigura& n, tfigura& k, int rule) {
-    auto& kp = k.Contour;
-    switch (rule) {
-        case 1:  // k's points 1 .. m-1 after n's end
-            n.Contour.insert(n.Contour.end(), kp.begin() + 1, kp.end());
-            break;
-        case 2:  // k's points m-2 down to 0 after n's end
-            n.Contour.insert(n.Contour.end(), kp.rbegin() + 1, kp.rend());
-            break;
-        case 3: {  // k's points 1 .. m-1 put in front one by one: n then begins with k's last point
-            std::vector<tpunkt> front(kp.rbegin(), kp.rend() - 1);
-            n.Contour.insert(n.Contour.begin(), front.begin(), front.end());
-            break;
-        }
-        case 4: {  // k's points m-2 down to 0 put in front one by one: n then begins with k's first
-            // The same points, built on k's list: a path read piece by piece in its own order
-            // grows at its end instead of being copied for every piece.
-            kp.pop_back();
-            kp.insert(kp.end(), n.Contour.begin(), n.Contour.end());
-            n.Contour = std::move(kp);
-            break;
-        }
-        default: break;
+// A figure's first and last point in path order, its list held last point first when `backward`.
+const tpunkt& FirstPoint(const tfigura& f, bool backward) { return backward ? f.Contour.back() : f.Contour.front(); }
+const tpunkt& LastPoint(const tfigura& f, bool backward) { return backward ? f.Contour.front() : f.Contour.back(); }
+
+// Joins k (taken out of the list) to n by the rule JoinRule gave:
+//   1. k's points 1 .. m-1 after n's end;
+//   2. k's points m-2 down to 0 after n's end;
+//   3. k's points 1 .. m-1 put in front one by one (n then begins with k's last point);
+//   4. k's points m-2 down to 0 put in front one by one (n then begins with k's first point).
+// n keeps its own direction and k's touching point is left out. Either list may hold its points
+// last point first (`backward`). The joined path is built at the end of the longer list: in
+// order when that list's part of the path comes first, last point first when it comes second;
+// the list is turned round only when it holds its part the other way. A path read piece by
+// piece so grows at the end of one list whichever end the pieces come to, instead of being
+// copied whole for every piece. n is left with the joined list and its direction.
+void ApplyJoin(tfigura& n, bool& nBackward, tfigura& k, bool kBackward, int rule) {
+    if (rule < 1 || rule > 4) return;
+    // The joined path is `lead` followed by `tail`, each a list and whether it holds its part of
+    // the path last point first. k's touching point is lead's last point when k leads, tail's
+    // first when n leads.
+    struct Part {
+        std::vector<tpunkt>* list;
+        bool backward;
+    };
+    const bool nLeads = rule <= 2;
+    const bool kTurned = rule == 2 || rule == 3;
+    const Part nPart{&n.Contour, nBackward};
+    const Part kPart{&k.Contour, kBackward != kTurned};
+    const Part lead = nLeads ? nPart : kPart;
+    const Part tail = nLeads ? kPart : nPart;
+    std::vector<tpunkt>& leadList = *lead.list;
+    std::vector<tpunkt>& tailList = *tail.list;
+    const bool onLead =
+        leadList.size() > tailList.size() || (leadList.size() == tailList.size() && !(lead.backward && tail.backward));
+    if (onLead) {
+        // The path in order: tail's points after lead's last.
+        if (lead.backward) std::reverse(leadList.begin(), leadList.end());
+        if (!nLeads) leadList.pop_back();
+        const std::ptrdiff_t skip = nLeads ? 1 : 0;
+        if (tail.backward)
+            leadList.insert(leadList.end(), tailList.rbegin() + skip, tailList.rend());
+        else
+            leadList.insert(leadList.end(), tailList.begin() + skip, tailList.end());
+    } else {
+        // The path last point first: lead's points, from its last to its first, after tail's
+        // first.
+        if (!tail.backward) std::reverse(tailList.begin(), tailList.end());
+        if (nLeads) tailList.pop_back();
+        const std::ptrdiff_t skip = nLeads ? 0 : 1;
+        if (lead.backward)
+            tailList.insert(tailList.end(), leadList.begin() + skip, leadList.end());
+        else
+            tailList.insert(tailList.end(), leadList.rbegin() + skip, leadList.rend());
     }
+    std::vector<tpunkt>& joined = onLead ? leadList : tailList;
+    if (&joined != &n.Contour) n.Contour = std::move(joined);
+    nBackward = !onLead;
 }
 
 }  // namespace
@@ -221,26 +260,32 @@ void ApplyJoin(tfigura& n, tfigura& k, int rule) {
 void Project::JoinOpenPaths(tfigura& n) {
     if (!settings_.Flag(setting::ConnectNodes) || !n.Open || n.Contour.size() <= 1) return;
     if (!index_) {
-        // Plain walk over the list (used when no load is running).
+        // Plain walk over the list (used when no load is running); the kept figures hold their
+        // points in order, and so does n when the walk ends.
+        bool backward = false;
         bool joined = true;
         while (joined) {
             joined = false;
             const std::size_t count0 = Figures.size();
             for (std::size_t i = 0; i < count0; ++i) {
                 if (i >= Figures.size()) break;
-                if (!LoadIndex::JoinsOthers(*Figures[i])) continue;
-                const int rule = JoinRule(n, *Figures[i]);
+                const tfigura& k = *Figures[i];
+                if (!LoadIndex::JoinsOthers(k)) continue;
+                const int rule =
+                    JoinRule(FirstPoint(n, backward), LastPoint(n, backward), k.Contour.front(), k.Contour.back());
                 if (rule == 0) continue;
-                ApplyJoin(n, *TakeKept(i), rule);
+                ApplyJoin(n, backward, *TakeKept(i), false, rule);
                 joined = true;
             }
         }
+        if (backward) std::reverse(n.Contour.begin(), n.Contour.end());
         return;
     }
     // The same walk, visiting only the figures whose ends lie near the new figure's ends. A
     // joined figure leaves the list and the one that moves into its place is passed over until
     // the next pass.
     LoadIndex& ix = *index_;
+    bool& backward = ix.readingBackward;
     for (;;) {
         bool joined = false;
         std::uint32_t from = 0;
@@ -255,17 +300,20 @@ void Project::JoinOpenPaths(tfigura& n) {
             cands.erase(std::unique(cands.begin(), cands.end()), cands.end());
             std::uint32_t hit = 0;
             int rule = 0;
+            const tpunkt& nFirst = FirstPoint(n, backward);
+            const tpunkt& nLast = LastPoint(n, backward);
             // Every figure in the grid of ends is kept and joins others.
             for (std::uint32_t s : cands) {
                 if (s < from) continue;
-                rule = JoinRule(n, ix.tips[s].first, ix.tips[s].last);
+                rule = JoinRule(nFirst, nLast, ix.tips[s].first, ix.tips[s].last);
                 if (rule != 0) {
                     hit = s;
                     break;
                 }
             }
             if (rule == 0) break;
-            ApplyJoin(n, *TakeKept(hit), rule);
+            const bool kBackward = ix.backward[hit];
+            ApplyJoin(n, backward, *TakeKept(hit), kBackward, rule);
             joined = true;
             // The figure after the joined one would have moved into its place: it waits for the
             // next pass.
@@ -278,20 +326,25 @@ void Project::JoinOpenPaths(tfigura& n) {
 }
 
 bool Project::IsDuplicateFigure(const tfigura& n) const {
-    auto same = [&](const tfigura& k) {
-        if (k.Contour.size() != n.Contour.size()) return false;
-        for (std::size_t p = 0; p < k.Contour.size(); ++p)
-            if (!SamePoint(k.Contour[p], n.Contour[p])) return false;
+    auto same = [&](const tfigura& k, bool nBackward, bool kBackward) {
+        const std::size_t count = k.Contour.size();
+        if (count != n.Contour.size()) return false;
+        for (std::size_t p = 0; p < count; ++p)
+            if (!SamePoint(k.Contour[kBackward ? count - 1 - p : p], n.Contour[nBackward ? count - 1 - p : p]))
+                return false;
         return true;
     };
     if (index_ && !n.Contour.empty()) {
-        return index_->shapes.Any(LoadIndex::ShapeKey(n), [&](std::uint32_t s) {
+        // While reading, n is the figure just read.
+        const bool nBackward = index_->readingBackward;
+        const auto key = LoadIndex::ShapeKey(n.Contour.size(), FirstPoint(n, nBackward));
+        return index_->shapes.Any(key, [&](std::uint32_t s) {
             const tfigura* k = Figures[s].get();
-            return k && same(*k);
+            return k && same(*k, nBackward, index_->backward[s]);
         });
     }
     for (const auto& k : Figures)
-        if (same(*k)) return true;
+        if (same(*k, false, false)) return true;
     return false;
 }
 
@@ -397,6 +450,7 @@ LoadResult Project::Load(const std::string& name, DrawingInput& input) {
         const bool crossToPoint = settings_.Flag(setting::CrossMeansPoint);
         while (!input.EndOfFile()) {
             auto f = std::make_unique<tfigura>();
+            index_->readingBackward = false;
             input.ReadFigure(*f);
             ++result.figuresRead;
             WindowText(figuresText + std::to_string(result.figuresRead));
@@ -422,6 +476,10 @@ LoadResult Project::Load(const std::string& name, DrawingInput& input) {
             if (f->Contour.size() == pointsRead) f->Contour.shrink_to_fit();
             KeepFigure(std::move(f));
         }
+        // A path the joins built last point first is put in order.
+        for (std::size_t seq = 0; seq < Figures.size(); ++seq)
+            if (Figures[seq] && index_->backward[seq])
+                std::reverse(Figures[seq]->Contour.begin(), Figures[seq]->Contour.end());
         std::erase(Figures, nullptr);  // the places of the figures taken out
         index_.reset();
         if (ProjectKind != KindGcode) {

@@ -1,6 +1,8 @@
 // Loading a drawing: the clean-up of the import, bounds and origin, the layer table, failures.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <numeric>
 #include <random>
 
 #include "drawing_window/project_io.h"
@@ -83,6 +85,50 @@ TEST_F(ProjectLoad, EachJoinRuleKeepsThePointsInPathOrder) {
     EXPECT_EQ(project->Figure(0).Contour.size(), 5u);
 }
 
+// Whatever the order and the direction of the pieces of one path, the load joins them into the
+// path, in the direction of the piece read last (each join keeps the new piece's direction): a
+// path that grows at its start, at its end, at both, or in several parts joined later.
+TEST_F(ProjectLoad, PathInPiecesJoinsInAnyOrderAndDirection) {
+    settings.SetFlag(setting::AutoOrder, false);
+    settings.SetFlag(setting::CrossMeansPoint, false);
+    Pts path;  // a serpentine of 6 rows of 10 points, 10 units apart
+    for (int i = 0; i < 60; ++i) path.emplace_back((i / 10) % 2 == 0 ? i % 10 * 10 : 90 - i % 10 * 10, i / 10 * 10);
+    const int pieces = static_cast<int>(path.size()) - 1;
+    std::vector<int> inOrder(static_cast<std::size_t>(pieces));
+    std::iota(inOrder.begin(), inOrder.end(), 0);
+    std::vector<int> lastFirst(inOrder.rbegin(), inOrder.rend());
+    std::vector<int> middleOut, endsIn;
+    for (int d = 0; d < pieces; ++d) {
+        middleOut.push_back(pieces / 2 + (d % 2 == 0 ? d / 2 : -(d / 2 + 1)));
+        endsIn.push_back(d % 2 == 0 ? d / 2 : pieces - 1 - d / 2);
+    }
+    std::vector<int> shuffled = inOrder;
+    std::mt19937 rng(11);
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    const std::pair<const char*, std::vector<int>> orders[] = {{"in order", inOrder},
+                                                               {"last first", lastFirst},
+                                                               {"middle out", middleOut},
+                                                               {"ends in", endsIn},
+                                                               {"shuffled", shuffled}};
+    const std::pair<const char*, std::function<bool(int)>> directions[] = {
+        {"forward", [](int) { return false; }},
+        {"turned", [](int) { return true; }},
+        {"alternating", [](int i) { return i % 2 == 1; }},
+        {"mixed", [](int i) { return (i * 7 + i / 3) % 5 < 2; }}};
+    Pts turned(path.rbegin(), path.rend());
+    for (const auto& [orderName, order] : orders)
+        for (const auto& [directionName, turn] : directions) {
+            std::vector<FigureSpec> figs;
+            for (int i : order) {
+                auto a = path[static_cast<std::size_t>(i)], b = path[static_cast<std::size_t>(i) + 1];
+                figs.push_back({turn(i) ? Pts{b, a} : Pts{a, b}});
+            }
+            Load(figs);
+            ASSERT_EQ(project->Count(), 1) << orderName << ", " << directionName;
+            EXPECT_EQ(Points(0), turn(order.back()) ? turned : path) << orderName << ", " << directionName;
+        }
+}
+
 TEST_F(ProjectLoad, DuplicatesDroppedOnlyWhenAskedAndOnlyInTheSameOrder) {
     settings.SetFlag(setting::AutoOrder, false);
     Load({Rect(0, 0, 100, 100), Rect(0, 0, 100, 100)});
@@ -91,6 +137,20 @@ TEST_F(ProjectLoad, DuplicatesDroppedOnlyWhenAskedAndOnlyInTheSameOrder) {
     std::reverse(reversed.points.begin(), reversed.points.end());
     Load({Rect(0, 0, 100, 100), reversed});
     EXPECT_EQ(project->Count(), 2);
+    // A square read as its edges last edge first, joined at its start edge by edge, is the
+    // same square as one read whole, before it or after it.
+    std::vector<FigureSpec> edges;
+    const FigureSpec square = Rect(0, 0, 100, 100);
+    for (std::size_t i = square.points.size() - 1; i > 0; --i)
+        edges.push_back({{square.points[i - 1], square.points[i]}});
+    std::vector<FigureSpec> figs = edges;
+    figs.push_back(square);
+    Load(figs);
+    EXPECT_EQ(project->Count(), 1);
+    figs = edges;
+    figs.insert(figs.begin(), square);
+    Load(figs);
+    EXPECT_EQ(project->Count(), 1);
     settings.SetFlag(setting::RemoveOverlaps, false);
     Load({Rect(0, 0, 100, 100), Rect(0, 0, 100, 100)});
     EXPECT_EQ(project->Count(), 2);
