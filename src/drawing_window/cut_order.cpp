@@ -102,8 +102,7 @@ void Project::UstawKierunek() {
         ReverseByLevelParity(1, -outer);
     } else {
         // Outer figures keep their drawn direction; each inner figure goes against the figure
-        // that encloses it.
-        // The enclosing figures are of the other parity: none of them is turned here.
+        // that encloses it (of the other parity, so never turned here).
         const int m = settings_.Flag(setting::CutNegative) ? 1 : 0;
         ParallelEach(static_cast<std::size_t>(Count()), kGrain, [&](std::size_t k) {
             const auto i = static_cast<std::int32_t>(k);
@@ -142,18 +141,8 @@ std::vector<OrderFields> FieldsOf(const std::vector<std::unique_ptr<tfigura>>& f
     ParallelEach(figures.size(), kGrain, [&](std::size_t k) {
         tfigura* p = figures[k].get();
         const tfigura& f = *p;
-        fields[k] = {p,
-                     static_cast<std::uint32_t>(k),
-                     f.OrderKey,
-                     f.MinX,
-                     f.MinY,
-                     f.Value,
-                     f.Index,
-                     f.Level,
-                     f.OrderKey2,
-                     f.OrderKey3,
-                     f.HatchOwner,
-                     f.HatchLine};
+        fields[k] = OrderFields(p, static_cast<std::uint32_t>(k), f.OrderKey, f.MinX, f.MinY, f.Value, f.Index, f.Level,
+                                f.OrderKey2, f.OrderKey3, f.HatchOwner, f.HatchLine);
     });
     return fields;
 }
