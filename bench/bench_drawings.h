@@ -42,4 +42,13 @@ std::filesystem::path CrossingLinesDrawing(int lines) {
     return path;
 }
 
+// The dense DXF of `entities` lines, arcs, circles and bulged squares at random places, made
+// with the fixed seed (200,000 entities: about 39 MB, 8 million points).
+std::filesystem::path DenseDxfDrawing(int entities) {
+    const auto path = std::filesystem::temp_directory_path() / ("vellisk_dense_" + std::to_string(entities) + ".dxf");
+    if (std::filesystem::exists(path)) return path;
+    test::WriteGenerated(path, test::GeneratedDenseDxf(entities));
+    return path;
+}
+
 }  // namespace vellisk::bench

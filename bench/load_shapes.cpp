@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "bench_drawings.h"
+#include "peak_memory.h"
 #include "drawing_window/project.h"
 #include "machine_link/machine_context.h"
 #include "platform/notifier.h"
@@ -196,6 +197,69 @@ void BM_PathLastPieceFirst(benchmark::State& state) {
     }
 }
 
+// The dense drawing: 200,000 lines, arcs, circles and bulged squares at random places in a
+// 1000 x 1000 mm square (GeneratedDenseDxf, a fixed seed; 8 million points), so that figures
+// overlap, cross and lie inside each other. Each repetition reads the drawing alone (the reader
+// through its figures, nothing kept), then loads and prepares it (`Project::Load`, the timed
+// figure). Counters: `read_s` and `load_s` (wall time), `per_read` = load / read (target at
+// most 3), `cpu_s` (processor time of all threads during the load) and `cores` = cpu_s / load_s,
+// how many cores the load kept busy; `peak_MiB`, the resident memory the load adds at its
+// highest (measured once in a child process; target at most 300 MiB), and `peak_B_per_point`
+// over the contour points kept (`points`).
+void BM_DenseRandomDxf(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const auto path = bench::DenseDxfDrawing(size);
+    // Loads the drawing; the wall and processor time of the load alone (not of the project's end).
+    auto load = [&](double* points, double* seconds = nullptr, double* cpu = nullptr) {
+        Settings settings;
+        test::MachineRig machine;
+        SilentNotifier notifier;
+        Project project(KindDxf, settings, machine.ctx, machine.env, machine.jobValues, notifier);
+        auto input = MakeDrawingInput(machine.ctx, settings);
+        LoadResult result;
+        const double cpu0 = ProcessCpuSeconds();
+        const double wall = Seconds([&] { result = project.Load(path.string(), *input); });
+        if (cpu) *cpu = ProcessCpuSeconds() - cpu0;
+        if (seconds) *seconds = wall;
+        if (points) {
+            *points = 0;
+            for (const auto& f : project.Figures) *points += static_cast<double>(f->Contour.size());
+        }
+        return result.status == LoadStatus::Ok && project.Count() > 0;
+    };
+    static std::map<int, double> peaks;
+    if (!peaks.contains(size)) peaks[size] = bench::PeakMiB([&] { load(nullptr); });
+    double points = 0;
+    for (auto _ : state) {
+        const double read = Seconds([&] {
+            Settings settings;
+            test::MachineRig machine;
+            auto reader = MakeDrawingInput(machine.ctx, settings);
+            if (reader->OpenInput(path.string(), KindDxf) != 0) return;
+            tfigura f;
+            while (!reader->EndOfFile()) {
+                f = tfigura{};
+                reader->ReadFigure(f);
+            }
+            reader->CloseInput();
+        });
+        double seconds = 0, cpu = 0;
+        if (!load(&points, &seconds, &cpu)) {
+            state.SkipWithError("drawing not loaded");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["read_s"] = read;
+        state.counters["load_s"] = seconds;
+        state.counters["per_read"] = seconds / read;
+        state.counters["cpu_s"] = cpu;
+        state.counters["cores"] = cpu / seconds;
+    }
+    state.counters["points"] = points;
+    state.counters["peak_MiB"] = peaks[size];
+    state.counters["peak_B_per_point"] = points > 0 ? peaks[size] * 1048576.0 / points : 0.0;
+}
+
 void Sizes(benchmark::internal::Benchmark* b, std::initializer_list<int> sizes, int repetitions) {
     for (int n : sizes) b->Arg(n);
     b->Iterations(1)
@@ -214,3 +278,4 @@ BENCHMARK(BM_CrossingLines)->Apply([](auto* b) { Sizes(b, {1000000}, 1); });
 BENCHMARK(BM_DenseDxf)->Apply([](auto* b) { Sizes(b, {50000, 100000, 200000}, 3); });
 BENCHMARK(BM_PathInOrder)->Apply([](auto* b) { Sizes(b, {20000, 40000, 80000}, 5); });
 BENCHMARK(BM_PathLastPieceFirst)->Apply([](auto* b) { Sizes(b, {20000, 40000, 80000}, 5); });
+BENCHMARK(BM_DenseRandomDxf)->Apply([](auto* b) { Sizes(b, {200000}, 3); });

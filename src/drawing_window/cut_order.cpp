@@ -10,9 +10,16 @@
 #include "machine_link/machine_context.h"
 #include "model/program_environment.h"
 #include "platform/notifier.h"
+#include "platform/parallel_for.h"
 #include "settings/settings.h"
 
 namespace vellisk {
+namespace {
+
+// Entries a thread takes at a time when each entry's work depends on nothing but the entry.
+constexpr std::size_t kGrain = 2048;
+
+}  // namespace
 
 std::int32_t Project::ContourDirection(std::int32_t i) {
     tfigura& f = Figure(i);
@@ -41,8 +48,10 @@ std::int32_t Project::ContourDirection(std::int32_t i) {
 std::int32_t Project::JakiKierunek(std::int32_t i) {
     if (i < 0) {
         // A hatch line is open: its direction is 0 for good.
-        for (std::int32_t k = 0; k < Count(); ++k)
-            if (tfigura* f = Record(k)) f->Direction = ContourDirection(k);
+        ParallelEach(static_cast<std::size_t>(Count()), kGrain, [this](std::size_t k) {
+            const auto i = static_cast<std::int32_t>(k);
+            if (tfigura* f = Record(i)) f->Direction = ContourDirection(i);
+        });
         return 0;
     }
     if (IsLine(i)) return 0;
@@ -70,13 +79,15 @@ void Project::OdwrocKierunek(std::int32_t i) {
 
 void Project::ReverseByLevelParity(int parity, std::int32_t wanted) {
     const int m = settings_.Flag(setting::CutNegative) ? 1 : 0;
-    for (std::int32_t i = 0; i < Count(); ++i) {
+    // A figure is turned round by itself alone: every core takes a part of them.
+    ParallelEach(static_cast<std::size_t>(Count()), kGrain, [&](std::size_t k) {
+        const auto i = static_cast<std::int32_t>(k);
         const tfigura* record = Record(i);
-        if (!record) continue;  // a hatch line is open
+        if (!record) return;  // a hatch line is open
         const tfigura& f = *record;
-        if ((f.Level + m) % 2 != parity || f.Open) continue;
+        if ((f.Level + m) % 2 != parity || f.Open) return;
         if (JakiKierunek(i) != wanted) OdwrocKierunek(i);
-    }
+    });
 }
 
 void Project::UstawKierunek() {
@@ -91,17 +102,18 @@ void Project::UstawKierunek() {
         ReverseByLevelParity(1, -outer);
     } else {
         // Outer figures keep their drawn direction; each inner figure goes against the figure
-        // that encloses it.
+        // that encloses it (of the other parity, so never turned here).
         const int m = settings_.Flag(setting::CutNegative) ? 1 : 0;
-        for (std::int32_t i = 0; i < Count(); ++i) {
+        ParallelEach(static_cast<std::size_t>(Count()), kGrain, [&](std::size_t k) {
+            const auto i = static_cast<std::int32_t>(k);
             const tfigura* record = Record(i);
-            if (!record) continue;  // a hatch line is open
+            if (!record) return;  // a hatch line is open
             const tfigura& f = *record;
-            if ((f.Level + m) % 2 != 1 || f.Open || f.Parent == nullptr) continue;
+            if ((f.Level + m) % 2 != 1 || f.Open || f.Parent == nullptr) return;
             const std::int32_t parentDir = f.Parent->Direction;
-            if (parentDir == 0) continue;
+            if (parentDir == 0) return;
             if (JakiKierunek(i) != -parentDir) OdwrocKierunek(i);
-        }
+        });
     }
     notifier_.Status("");
 }
@@ -122,18 +134,24 @@ struct OrderFields {
 
 bool SameFigure(const OrderFields& a, const OrderFields& b) { return a.entry == b.entry; }
 
+// The order fields of every figure, gathered on every core.
+std::vector<OrderFields> FieldsOf(const std::vector<std::unique_ptr<tfigura>>& figures) {
+    std::vector<OrderFields> fields(figures.size());
+    ParallelEach(figures.size(), kGrain, [&](std::size_t k) {
+        tfigura* p = figures[k].get();
+        const tfigura& f = *p;
+        fields[k] = OrderFields(p, static_cast<std::uint32_t>(k), f.OrderKey, f.MinX, f.MinY, f.Value, f.Index, f.Level,
+                                f.OrderKey2, f.OrderKey3, f.HatchOwner, f.HatchLine);
+    });
+    return fields;
+}
+
 // Stable sort of the figure list by `less` over the figures' order fields (the same order a
 // stable sort of the list itself gives).
 template <typename Less>
 void StableSortFigures(std::vector<std::unique_ptr<tfigura>>& figures, Less less) {
-    std::vector<OrderFields> fields;
-    fields.reserve(figures.size());
-    for (auto& p : figures) {
-        const tfigura& f = *p;
-        fields.push_back({p.get(), static_cast<std::uint32_t>(fields.size()), f.OrderKey, f.MinX, f.MinY, f.Value,
-                          f.Index, f.Level, f.OrderKey2, f.OrderKey3, f.HatchOwner, f.HatchLine});
-    }
-    std::stable_sort(fields.begin(), fields.end(), less);
+    std::vector<OrderFields> fields = FieldsOf(figures);
+    ParallelStableSort(fields, less);
     for (auto& p : figures) static_cast<void>(p.release());  // owned again just below, in the new order
     for (std::size_t k = 0; k < fields.size(); ++k) figures[k].reset(fields[k].figure);
 }
@@ -159,7 +177,7 @@ void StableSortEntries(Project& project, Less less) {
                               l.HatchOwner, true});
         }
     }
-    std::stable_sort(fields.begin(), fields.end(), less);
+    ParallelStableSort(fields, less);
     for (std::size_t k = 0; k < fields.size(); ++k) project.Sequence[k] = fields[k].entry;
     project.KeepRecordsInCuttingOrder();
 }
@@ -242,8 +260,9 @@ OrderRules RulesOf(const Settings& s, double splitY) {
 void Project::BuildNestedOrderKeys() {
     // The keys are positions in the cutting order (a hatch line's key is never read).
     auto positionsAsKeys = [this] {
-        for (std::int32_t k = 0; k < Count(); ++k)
-            if (tfigura* f = Record(k)) f->OrderKey = static_cast<double>(k);
+        ParallelEach(static_cast<std::size_t>(Count()), kGrain, [this](std::size_t k) {
+            if (tfigura* f = Record(static_cast<std::int32_t>(k))) f->OrderKey = static_cast<double>(k);
+        });
     };
     positionsAsKeys();
     OrderSplitY = ProjectCentreY;
@@ -256,13 +275,14 @@ void Project::BuildNestedOrderKeys() {
     const OrderRules rules = RulesOf(settings_, OrderSplitY);
     auto cmp = [&rules](const OrderFields& x, const OrderFields& y) { return NestedOrder(x, y, rules) < 0; };
     for (std::int32_t level = 1; level <= MaxNestingLevel; ++level) {
-        for (std::int32_t k = 0; k < Count(); ++k) {
-            tfigura* record = Record(k);
-            if (!record) continue;
+        // The parents, one level up, keep their keys while this level's are set.
+        ParallelEach(static_cast<std::size_t>(Count()), kGrain, [&](std::size_t k) {
+            tfigura* record = Record(static_cast<std::int32_t>(k));
+            if (!record) return;
             tfigura& f = *record;
-            if (f.Level != level || f.Parent == nullptr) continue;
+            if (f.Level != level || f.Parent == nullptr) return;
             f.OrderKey = rule == 2 ? f.Parent->OrderKey + static_cast<double>(k) * a : f.Parent->OrderKey - a;
-        }
+        });
         StableSortEntries(*this, cmp);
         positionsAsKeys();
     }

@@ -7,6 +7,7 @@
 #include "model/geometry.h"
 #include "drawing_window/project.h"
 #include "model/numeric.h"
+#include "platform/parallel_for.h"
 #include "settings/settings.h"
 
 namespace vellisk {
@@ -85,30 +86,46 @@ void Project::co_w_czym() {
     double cell = sizes[n / 2] * 2;
     if (!std::isfinite(cell) || cell < 1.0) cell = 1.0;
     PackedBoxGrid grid;
-    {
-        std::vector<PackedBoxGrid::Box> boxes;
-        boxes.reserve(n);
-        for (const auto& f : Figures) boxes.push_back({f->MinX, f->MinY, f->MaxX, f->MaxY});
-        grid.Build(boxes, cell);
-    }
+    std::vector<PackedBoxGrid::Box> boxes;
+    boxes.reserve(n);
+    for (const auto& f : Figures) boxes.push_back({f->MinX, f->MinY, f->MaxX, f->MaxY});
+    grid.Build(boxes, cell);
+    // The containers are tested on every core, in pieces of consecutive containers; each piece
+    // keeps its pairs in container order, and the pieces' lists joined in their order are the
+    // pairs in the order one thread would have found them.
+    constexpr std::size_t kContainers = 512;
+    const std::size_t pieces = (n + kContainers - 1) / kContainers;
+    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> found(pieces);  // (j, i)
+    ParallelEach(pieces, 1, [&](std::size_t piece) {
+        auto& pairs = found[piece];
+        std::vector<std::uint32_t> inside;
+        const std::size_t end = std::min(n, (piece + 1) * kContainers);
+        for (std::size_t j = piece * kContainers; j < end; ++j) {
+            const tfigura& c = *Figures[j];
+            if (c.Open) continue;
+            const PackedBoxGrid::Box& cb = boxes[j];
+            inside.clear();
+            grid.Query(cb.minX, cb.minY, cb.maxX, cb.maxY, [&](std::uint32_t i) {
+                const PackedBoxGrid::Box& b = boxes[i];
+                if (cb.minX < b.minX && cb.maxX > b.maxX && cb.minY < b.minY && cb.maxY > b.maxY) inside.push_back(i);
+            });
+            // A box over several cells is met once in each.
+            std::sort(inside.begin(), inside.end());
+            inside.erase(std::unique(inside.begin(), inside.end()), inside.end());
+            for (std::uint32_t i : inside)
+                if (FigureInsideFigure(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j)))
+                    pairs.emplace_back(static_cast<std::uint32_t>(j), i);
+        }
+    });
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;  // (j, i)
-    std::vector<std::uint32_t> inside;
-    std::vector<std::uint32_t> seen(n, 0);
-    std::uint32_t stamp = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-        const tfigura& c = *Figures[j];
-        if (c.Open) continue;
-        ++stamp;
-        inside.clear();
-        grid.Query(c.MinX, c.MinY, c.MaxX, c.MaxY, [&](std::uint32_t i) {
-            if (seen[i] == stamp) return;
-            seen[i] = stamp;
-            if (BoxStrictlyInside(*Figures[i], c)) inside.push_back(i);
-        });
-        std::sort(inside.begin(), inside.end());
-        for (std::uint32_t i : inside)
-            if (FigureInsideFigure(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j)))
-                pairs.emplace_back(static_cast<std::uint32_t>(j), i);
+    {
+        std::size_t total = 0;
+        for (const auto& p : found) total += p.size();
+        pairs.reserve(total);
+        for (auto& p : found) {
+            pairs.insert(pairs.end(), p.begin(), p.end());
+            std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(p);
+        }
     }
 
     // Children lists for the level updates; an entry whose figure has moved on is stale.
@@ -181,8 +198,11 @@ void Project::ustal_dist() {
     const std::int32_t sixR = CheckedMul<std::int32_t>(6, R, "ordering key");
     const tpunkt centre{ProjectCentreX, ProjectCentreY, 0.0};
     const tpunkt A = ScaleYToAspect(centre);
-    for (auto& fp : Figures) {
-        tfigura& f = *fp;
+    // Each figure's keys depend on nothing but the figure (and its parent's box): worked out on
+    // every core.
+    constexpr std::size_t kGrain = 2048;
+    ParallelEach(n, kGrain, [&](std::size_t k) {
+        tfigura& f = *Figures[k];
         const tpunkt B = ScaleYToAspect(tpunkt{f.CentreX, f.CentreY, 0.0});
         const auto key = RoundTo<std::int32_t>(Distance2D(A, B), "ordering key");
         const auto ring = TruncTo<std::int32_t>(static_cast<double>(key) / W, "ring");
@@ -192,10 +212,10 @@ void Project::ustal_dist() {
         const std::int32_t ringPart = CheckedMul<std::int32_t>(CheckedAdd<std::int32_t>(ring, 1, "ring"),
                                                                CheckedMul<std::int32_t>(8, R, "key"), "ordering key");
         f.OrderKey2 = RoundTo<std::int32_t>((1 + t) * sixR + ringPart, "ordering key");
-    }
-    for (auto& fp : Figures) {
-        tfigura& f = *fp;
-        if (f.Level <= 0 || f.Parent == nullptr) continue;
+    });
+    ParallelEach(n, kGrain, [&](std::size_t k) {
+        tfigura& f = *Figures[k];
+        if (f.Level <= 0 || f.Parent == nullptr) return;
         const tfigura& q = *f.Parent;
         const auto R1 =
             RoundTo<std::int32_t>(std::sqrt(q.Width * q.Width + q.Height * q.Height) / 2 + 1, "ring radius");
@@ -210,7 +230,7 @@ void Project::ustal_dist() {
         const std::int32_t ringPart = CheckedMul<std::int32_t>(CheckedAdd<std::int32_t>(ring, 1, "ring"),
                                                                CheckedMul<std::int32_t>(4, R1, "key"), "ordering key");
         f.OrderKey3 = RoundTo<std::int32_t>((1 + t) * twoR + ringPart, "ordering key");
-    }
+    });
 }
 
 bool Project::LezyWewnatrz(const tfigura& f, const tfigura& c) {

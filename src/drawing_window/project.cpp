@@ -17,6 +17,7 @@
 #include "model/numeric.h"
 #include "model/program_environment.h"
 #include "platform/notifier.h"
+#include "platform/parallel_for.h"
 #include "settings/number_text.h"
 #include "settings/settings.h"
 
@@ -448,21 +449,17 @@ LoadResult Project::Load(const std::string& name, DrawingInput& input) {
         index_ = std::make_unique<LoadIndex>();
         const bool autoRemove = settings_.Flag(setting::RemoveOverlaps);
         const bool crossToPoint = settings_.Flag(setting::CrossMeansPoint);
-        while (!input.EndOfFile()) {
-            auto f = std::make_unique<tfigura>();
+        // The clean-up of one figure read; it needs the figures kept before it, never the reader.
+        auto cleanUp = [&](std::unique_ptr<tfigura> f) {
             index_->readingBackward = false;
-            input.ReadFigure(*f);
-            ++result.figuresRead;
-            WindowText(figuresText + std::to_string(result.figuresRead));
-            checkpoint(input.FractionRead());
             if (ProjectKind == KindGcode) {
                 KeepFigure(std::move(f));
-                continue;
+                return;
             }
-            if (!f->Valid || f->Contour.empty()) continue;
+            if (!f->Valid || f->Contour.empty()) return;
             const std::size_t pointsRead = f->Contour.size();
             JoinOpenPaths(*f);
-            if (autoRemove && IsDuplicateFigure(*f)) continue;
+            if (autoRemove && IsDuplicateFigure(*f)) return;
             // The clean-up looks only at the points and the open flag; the figure's box, centre
             // and start point and its path copies are worked out once reading is done, from the
             // same final points (a figure joined into a later one never needs them).
@@ -475,6 +472,33 @@ LoadResult Project::Load(const std::string& name, DrawingInput& input) {
             // grows it again, and a path held at its size would be copied whole for every piece.
             if (f->Contour.size() == pointsRead) f->Contour.shrink_to_fit();
             KeepFigure(std::move(f));
+        };
+        // The reader reads the next figures on one thread while those read before are cleaned
+        // up, in their order, on another. The window's count and the progress (which may stop
+        // the load) are told on this thread between the two.
+        constexpr std::size_t kReadAhead = 1024;
+        std::vector<std::unique_ptr<tfigura>> read, cleaning;
+        auto readAhead = [&] {
+            while (read.size() < kReadAhead && !input.EndOfFile()) {
+                auto f = std::make_unique<tfigura>();
+                input.ReadFigure(*f);
+                read.push_back(std::move(f));
+            }
+        };
+        readAhead();
+        while (!read.empty()) {
+            result.figuresRead += static_cast<std::int32_t>(read.size());
+            WindowText(figuresText + std::to_string(result.figuresRead));
+            checkpoint(input.FractionRead());
+            read.swap(cleaning);
+            ParallelFor(2, 2, [&](std::size_t k, std::size_t, std::size_t) {
+                if (k == 0) {
+                    readAhead();
+                    return;
+                }
+                for (auto& f : cleaning) cleanUp(std::move(f));
+                cleaning.clear();
+            });
         }
         // A path the joins built last point first is put in order.
         for (std::size_t seq = 0; seq < Figures.size(); ++seq)
@@ -487,15 +511,17 @@ LoadResult Project::Load(const std::string& name, DrawingInput& input) {
             // figure of a plot or a DXF drawing afresh, and every finishing path: their copies
             // would be thrown away. An open figure is cut along its contour, read in place.
             const bool pathsRebuilt = ProjectKind == KindHpgl || ProjectKind == KindDxf;
-            for (auto& f : Figures) {
+            // Each figure by itself, on every core.
+            ParallelEach(Figures.size(), 2048, [&](std::size_t k) {
+                tfigura& f = *Figures[k];
                 // The reader's list grew point by point; the figure keeps it at its size.
-                f->Contour.shrink_to_fit();
-                licz_parametry(*f);
+                f.Contour.shrink_to_fit();
+                licz_parametry(f);
                 if (!pathsRebuilt)
-                    CopyContourToPaths(*f);
-                else if (f->Open)
-                    UseContourAsCutPath(*f);
-            }
+                    CopyContourToPaths(f);
+                else if (f.Open)
+                    UseContourAsCutPath(f);
+            });
         }
         result.warnings = input.Warnings();
         GcodePower = input.GcodePower();

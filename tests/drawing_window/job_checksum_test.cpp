@@ -1,4 +1,4 @@
-// The job files of every drawing written by other programs and of generated grids, each opened
+// The job files of every drawing written by other programs and of generated drawings, each opened
 // as a project and saved as the program does it on several machines, compared byte for byte
 // with the checksums kept in tests/data/jobs/checksums.txt. Any change to the loading, the tool
 // paths or the job writer that alters a single byte of a job shows here.
@@ -122,6 +122,11 @@ TEST(JobChecksums, EveryDrawingWritesTheKeptJobOnEveryMachine) {
     test::TempDir tmp;
     std::vector<std::pair<std::string, std::filesystem::path>> drawings;
     for (int n : {2, 400, 2000}) drawings.emplace_back("grid/" + std::to_string(n), GridDrawing(tmp.path(), n));
+    // Figures at random places that overlap, cross and nest, enough of them for the preparation's
+    // steps to run on every core.
+    const auto dense = tmp / "dense_18000.dxf";
+    test::WriteGenerated(dense, test::GeneratedDenseDxf(18000));
+    drawings.emplace_back("dense/18000", dense);
     const auto shared = test::SharedTestData();
     for (const char* sub : {"hpgl", "dxf", "gcode"}) {
         if (shared.empty() || !std::filesystem::exists(shared / sub)) continue;
@@ -145,7 +150,8 @@ TEST(JobChecksums, EveryDrawingWritesTheKeptJobOnEveryMachine) {
             const auto it = kept.find(key);
             // Shared drawings that were not there when the file was written are not judged.
             if (it == kept.end()) {
-                EXPECT_NE(name.rfind("grid/", 0), 0u) << key << " has no kept checksum";
+                EXPECT_TRUE(name.rfind("grid/", 0) != 0 && name.rfind("dense/", 0) != 0)
+                    << key << " has no kept checksum";
                 continue;
             }
             EXPECT_EQ(job, it->second) << key;

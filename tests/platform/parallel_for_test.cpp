@@ -9,9 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -116,6 +120,43 @@ TEST(ParallelBatches, FollowsEachWholeBatchInOrder) {
                  std::bad_alloc);
 }
 
+// Items worked on each by itself: every index once; of several failing indexes the lowest one's
+// exception comes back, whichever thread met it first.
+TEST(ParallelFor, EachThrowsTheErrorOfTheLowestFailingIndex) {
+    constexpr std::size_t kCount = 100000;
+    std::vector<std::atomic<int>> seen(kCount);
+    ParallelEach(kCount, 1000, [&](std::size_t i) { ++seen[i]; });
+    for (std::size_t i = 0; i < kCount; ++i) ASSERT_EQ(seen[i].load(), 1) << i;
+    for (int round = 0; round < 20; ++round) {
+        try {
+            ParallelEach(kCount, 1000, [&](std::size_t i) {
+                if (i == 91234 || i == 45678 || i == 45679) throw std::runtime_error(std::to_string(i));
+            });
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "45678");
+        }
+    }
+}
+
+// The sort on every core gives the order std::stable_sort gives: items of equal keys (many of
+// them) keep their order, over run sizes that do and do not divide the list evenly.
+TEST(ParallelFor, StableSortGivesTheOrderOfTheStableSort) {
+    for (std::size_t count : {100u, 8192u * 2 + 1, 8192u * 7 + 13, 200000u}) {
+        std::vector<std::pair<int, std::size_t>> items(count);
+        std::uint64_t x = 12345;
+        for (std::size_t i = 0; i < count; ++i) {
+            x = x * 6364136223846793005ull + 1442695040888963407ull;
+            items[i] = {static_cast<int>((x >> 33) % 997), i};
+        }
+        auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+        auto expected = items;
+        std::stable_sort(expected.begin(), expected.end(), byKey);
+        ParallelStableSort(items, byKey);
+        EXPECT_EQ(items, expected) << count;
+    }
+}
+
 // Making a large list's pages ready before it is written keeps what it holds, partly written or
 // not, and its ends that share a page with other memory.
 TEST(PrefaultForWriting, KeepsWhatTheMemoryHolds) {
@@ -124,8 +165,7 @@ TEST(PrefaultForWriting, KeepsWhatTheMemoryHolds) {
     list.resize(list.capacity() / 3);
     for (std::size_t i = 0; i < list.size(); ++i) list[i] = static_cast<std::uint32_t>(i * 2654435761u);
     PrefaultForWriting(list.data() + 1, list.capacity() * sizeof(std::uint32_t) - 7);
-    for (std::size_t i = 0; i < list.size(); ++i)
-        ASSERT_EQ(list[i], static_cast<std::uint32_t>(i * 2654435761u)) << i;
+    for (std::size_t i = 0; i < list.size(); ++i) ASSERT_EQ(list[i], static_cast<std::uint32_t>(i * 2654435761u)) << i;
     list.resize(list.capacity(), 7u);
     EXPECT_EQ(list.back(), 7u);
     PrefaultForWriting(nullptr, 1u << 30);  // nothing to do

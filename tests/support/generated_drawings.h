@@ -2,9 +2,11 @@
 // Drawings generated for the reading tests and the reading benchmarks, as CAD programs, plotter
 // drivers and CAM programs write them: a DXF R12 of lines, arcs, circles and bulged closed
 // polylines, a G-code program of rapid, feed and arc moves, a plot of long pen-down runs and a
-// plot of a grid of squares with holes; squares exploded into lines and lines crossing in pairs.
+// plot of a grid of squares with holes; squares exploded into lines and lines crossing in pairs;
+// a dense DXF of such entities at random places.
 // Header only, so that the benchmarks use the same drawings without the test framework.
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -103,6 +105,92 @@ inline std::string GeneratedDxf(int entities, const char* eol = "\n") {
     }
     Pair(s, "  0", "ENDSEC", eol);
     Pair(s, "  0", "EOF", eol);
+    return s;
+}
+
+// A DXF R12 of `entities` entities at random places in a 1000 x 1000 mm square (200,000 make
+// about 42 MB and 8 million points once the arcs are divided), in turn a LINE of up to 5 mm in
+// X and in Y, an ARC of radius 0.5 to 5 mm between random start and end angles, a CIRCLE of
+// radius 0.5 to 5 mm and a closed 3 x 3 mm POLYLINE square with a bulge of 0.3 on every vertex:
+// a dense drawing whose figures overlap, cross and lie inside each other as they fall. The
+// same `seed` gives the same drawing on every machine.
+inline std::string GeneratedDenseDxf(int entities, std::uint64_t seed = 48) {
+    using generated_detail::Pair;
+    auto num = [](std::string& s, const char* code, double v) { generated_detail::PairNum(s, code, v, "\n"); };
+    // splitmix64: the same numbers wherever it runs, unlike the standard distributions.
+    std::uint64_t state = seed;
+    auto uniform = [&state](double lo, double hi) {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        return lo + (hi - lo) * static_cast<double>(z >> 11) * 0x1.0p-53;
+    };
+    std::string s;
+    s.reserve(static_cast<std::size_t>(entities) * 230 + 256);
+    Pair(s, "  0", "SECTION", "\n");
+    Pair(s, "  2", "HEADER", "\n");
+    Pair(s, "  9", "$ACADVER", "\n");
+    Pair(s, "  1", "AC1009", "\n");
+    Pair(s, "  0", "ENDSEC", "\n");
+    Pair(s, "  0", "SECTION", "\n");
+    Pair(s, "  2", "ENTITIES", "\n");
+    // An entity's name, handle, line type and layer.
+    auto common = [&](int i, const char* name) {
+        char handle[16];
+        std::snprintf(handle, sizeof handle, "%X", 0x100 + i);
+        Pair(s, "  0", name, "\n");
+        Pair(s, "  5", handle, "\n");
+        Pair(s, "  6", "CONTINUOUS", "\n");
+        Pair(s, "  8", "CUT", "\n");
+    };
+    auto head = [&](int i, const char* name, const char* colour) {
+        common(i, name);
+        Pair(s, " 62", colour, "\n");
+    };
+    auto point = [&](const char* x, const char* y, const char* z, double px, double py) {
+        num(s, x, px);
+        num(s, y, py);
+        num(s, z, 0.0);
+    };
+    for (int i = 0; i < entities; ++i) {
+        const double x = uniform(0.0, 1000.0), y = uniform(0.0, 1000.0);
+        switch (i % 4) {
+            case 0:
+                head(i, "LINE", "1");
+                point(" 10", " 20", " 30", x, y);
+                point(" 11", " 21", " 31", x + uniform(-5.0, 5.0), y + uniform(-5.0, 5.0));
+                break;
+            case 1:
+                head(i, "ARC", "2");
+                point(" 10", " 20", " 30", x, y);
+                num(s, " 40", uniform(0.5, 5.0));
+                num(s, " 50", uniform(0.0, 360.0));
+                num(s, " 51", uniform(0.0, 360.0));
+                break;
+            case 2:
+                head(i, "CIRCLE", "3");
+                point(" 10", " 20", " 30", x, y);
+                num(s, " 40", uniform(0.5, 5.0));
+                break;
+            default:
+                common(i, "POLYLINE");
+                Pair(s, " 66", "1", "\n");
+                point(" 10", " 20", " 30", 0.0, 0.0);
+                Pair(s, " 70", "1", "\n");
+                for (int v = 0; v < 4; ++v) {
+                    Pair(s, "  0", "VERTEX", "\n");
+                    Pair(s, "  8", "CUT", "\n");
+                    point(" 10", " 20", " 30", x + (v == 1 || v == 2 ? 3.0 : 0.0), y + (v >= 2 ? 3.0 : 0.0));
+                    num(s, " 42", 0.3);
+                }
+                Pair(s, "  0", "SEQEND", "\n");
+                Pair(s, "  8", "CUT", "\n");
+                break;
+        }
+    }
+    Pair(s, "  0", "ENDSEC", "\n");
+    Pair(s, "  0", "EOF", "\n");
     return s;
 }
 
