@@ -14,6 +14,9 @@
 // status every 10 ms or so while it waits); --runs N: a started or continued job runs for N
 // status reads.
 //
+// SIGUSR1 presses the machine's START key and SIGUSR2 its continue key, each reported once on
+// the next status read (kill -USR1 <pid>), so that the machine's own keys can be tried.
+//
 // Port 0 takes a free port; the first line printed names the ports listened on. Put
 // 127 / 0 / 0 / 1 into "DADudavu.txt" in the program's folder and start the program with
 // VELLISK_COMMAND_PORT and VELLISK_IDENTITY_PORT set to the two ports (scripts/try.sh does it all).
@@ -169,11 +172,14 @@ int main(int argc, char** argv) {
         }
     }
 
-    // SIGINT and SIGTERM end the simulator; they are taken by sigwait below.
+    // SIGINT and SIGTERM end the simulator, SIGUSR1 and SIGUSR2 press its keys; they are taken by
+    // sigwait below.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
+    sigaddset(&stopSignals, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     ControllerModel& m = *model;
@@ -203,7 +209,11 @@ int main(int argc, char** argv) {
               << m.workArea[2] << " mm; command port " << server->CommandPort() << ", identity port "
               << server->IdentityPort() << " on 127.0.0.1" << std::endl;
     int sig = 0;
-    sigwait(&stopSignals, &sig);
+    while (sigwait(&stopSignals, &sig) == 0 && (sig == SIGUSR1 || sig == SIGUSR2)) {
+        auto lock = server->Lock();
+        m.pressKeysOnce |= sig == SIGUSR1 ? kKeyStart : kKeyContinue;
+        std::cout << "controller-sim: " << (sig == SIGUSR1 ? "START" : "continue") << " key pressed" << std::endl;
+    }
     {
         auto lock = server->Lock();
         std::cout << "controller-sim: " << m.log.size() << " commands, " << m.job.size() << " job commands, "

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,6 +21,7 @@
 #include "machine_operation/ui/tster.h"
 #include "ui/event_loop.h"
 #include "ui/program_rig.h"
+#include "ui/window_input.h"
 
 using namespace vellisk;
 using test::LoopUntil;
@@ -254,4 +256,176 @@ TEST(MachineSession, ContinuesSpinUpKeepsTheWindowAliveAndStopEndsIt) {
     // (the latest is said), a GUI thread asleep for the spin-up would have given none.
     EXPECT_GE(beats, 20) << "the timer's beats stopped during the spin-up; the latest came " << latest << " ms late";
     EXPECT_EQ(afterStop, (std::vector<std::string>{std::string({'R', 0, 2})}));
+}
+
+// The machine's own START key pressed during homing's wait, and its continue key pressed while
+// Hold parks the job: each is refused there and then, with a word, and nothing is sent for it
+// after the wait (no job, no spindle, no "K").
+TEST(MachineSession, MachineKeysPressedDuringHomingOrHoldAreRefusedNotKept) {
+    sim::ControllerModel model = test::BufferedMill();
+    model.runningReadsAfterStart = 1000000;  // the machine runs the job until it is held
+    Session s(model);
+    bool duringHold = false;
+    model.onCommand = [&](const sim::ReceivedCommand& c) {
+        if (c.bytes == "B7") {
+            model.busyReads = 30;
+            model.pressKeysOnce = sim::kKeyStart;
+        }
+        if (c.bytes == "B4") model.busyReads = 30;
+        if (c.bytes == "Q" && duringHold) model.pressKeysOnce = sim::kKeyContinue;
+    };
+    std::vector<std::string> afterHome, afterHold;
+    QString saidHome, saidHold;
+    bool streamedAfterHome = true;
+    QTimer::singleShot(0, [&] {
+        if (s.Ready()) {
+            s.frame.Item(ui::FrameItem::Panel)->trigger();
+            auto* home = s.program.PanelForm().findChild<QAbstractButton*>("bazuj");
+            if (!home || !LoopUntil([&] { return home->isVisible() && home->isEnabled(); })) s.Fail("no homing button");
+            const std::size_t from = s.LogSize();
+            if (home) test::ClickAt(home);  // returns when homing has ended
+            LoopUntil([] { return false; }, 500);
+            afterHome = s.Changes(from);
+            streamedAfterHome = s.program.Streamer().Streaming();
+            saidHome = s.frame.statusBar()->currentMessage();
+
+            s.frame.activateWindow();
+            if (!QTest::qWaitForWindowActive(&s.frame)) s.Fail("the frame is not active");
+            if (s.Streams()) {
+                {
+                    auto lock = s.machine.controller.Lock();
+                    duringHold = true;
+                }
+                s.Key(Qt::Key_Space);  // Hold: returns when the job is parked
+                if (s.State() != JobState::Held) s.Fail("Hold did not hold the job");
+                const std::size_t at = s.LogSize();
+                LoopUntil([] { return false; }, 500);
+                afterHold = s.Changes(at);
+                saidHold = s.frame.statusBar()->currentMessage();
+                if (s.State() != JobState::Held) s.Fail("the held job was taken up");
+            }
+        }
+        s.program.Streamer().stop();
+        s.frame.close();
+    });
+    EXPECT_EQ(s.program.Run(), 0);
+    ASSERT_TRUE(s.failure.empty()) << s.failure;
+    EXPECT_EQ(afterHome, (std::vector<std::string>{"B7", "B4"}));
+    EXPECT_FALSE(streamedAfterHome);
+    EXPECT_EQ(saidHome, "Machine START key: Machine busy - command not run");
+    EXPECT_TRUE(std::none_of(afterHold.begin(), afterHold.end(), SwitchesOnOrMoves))
+        << afterHold.size() << " commands after the hold";
+    EXPECT_EQ(saidHold, "Machine continue key: Machine busy - command not run");
+}
+
+// The machine's START key while the configuration is open and while a long drawing loads:
+// refused (with a word while the configuration shows it), and nothing goes to the machine then
+// or after.
+TEST(MachineSession, MachineStartKeyWithTheConfigurationOpenOrDuringALoadSendsNothing) {
+    sim::ControllerModel model = test::BufferedMill();
+    Session s(model);
+    std::string plot = "IN;SP1;";
+    for (int i = 0; i < 200000; ++i) {
+        const int x = (i % 500) * 80, y = (i / 500) * 80;
+        plot += "PU" + std::to_string(x) + "," + std::to_string(y) + ";PD" + std::to_string(x + 40) + "," +
+                std::to_string(y + 40) + ";";
+    }
+    test::WriteFileBytes(s.machine.dir / "many.plt", plot + "PU;\n");
+    auto pressStartAndWaitForItsRead = [&] {
+        int reads = 0;
+        {
+            auto lock = s.machine.controller.Lock();
+            model.pressKeysOnce = sim::kKeyStart;
+            reads = model.statusReads;
+        }
+        return LoopUntil([&] {
+            auto lock = s.machine.controller.Lock();
+            return model.statusReads > reads + 2;
+        });
+    };
+    std::vector<std::string> sentConfig, sentLoad;
+    QString saidConfig;
+    bool keyReadInConfig = false, keyReadInLoad = false, loading = false;
+    QTimer::singleShot(0, [&] {
+        if (s.Ready()) {
+            const std::size_t from = s.LogSize();
+            QTimer::singleShot(100, [&] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                if (!dialog) return;
+                keyReadInConfig = pressStartAndWaitForItsRead();
+                LoopUntil([] { return false; }, 200);
+                saidConfig = s.frame.statusBar()->currentMessage();
+                test::KeyTo(dialog, Qt::Key_Escape);  // Cancel
+            });
+            s.frame.Item(ui::FrameItem::MainConfig)->trigger();  // returns when it is closed
+            LoopUntil([] { return false; }, 500);
+            sentConfig = s.Changes(from);
+
+            const std::size_t atLoad = s.LogSize();
+            s.started.picker.file = QString::fromStdString((s.machine.dir / "many.plt").string());
+            QTimer beat;
+            QObject::connect(&beat, &QTimer::timeout, [&] {
+                if (!s.frame.Loading() || loading) return;
+                loading = true;
+                keyReadInLoad = pressStartAndWaitForItsRead() && s.frame.Loading();
+                test::KeyTo(&s.frame, Qt::Key_Escape);  // stops the load
+            });
+            beat.start(20);
+            s.frame.Item(ui::FrameItem::Open)->trigger();
+            beat.stop();
+            LoopUntil([] { return false; }, 500);
+            sentLoad = s.Changes(atLoad);
+        }
+        s.frame.close();
+    });
+    EXPECT_EQ(s.program.Run(), 0);
+    ASSERT_TRUE(s.failure.empty()) << s.failure;
+    EXPECT_TRUE(keyReadInConfig) << "the key was not read while the configuration was open";
+    EXPECT_EQ(saidConfig, "Machine START key: The configuration is open - command not run");
+    EXPECT_EQ(sentConfig, std::vector<std::string>{});
+    EXPECT_TRUE(loading);
+    EXPECT_TRUE(keyReadInLoad) << "the key was not read during the load";
+    EXPECT_EQ(sentLoad, std::vector<std::string>{});
+    EXPECT_EQ(s.frame.Drawings().size(), 1u);
+    EXPECT_TRUE(model.StreamedJob().empty());
+}
+
+// Mid-stream the panel's dialogs that would hold the link while open (outputs, move, tool
+// length) are disabled, a click on Outputs opens nothing, and the streamer is fed on.
+TEST(MachineSession, MidStreamThePanelsDialogsAreRefusedAndTheStreamerTicksOn) {
+    sim::ControllerModel model = test::BufferedMill(1);
+    Session s(model);
+    bool disabled = false, opened = false;
+    std::int64_t ticks = 0;
+    QTimer::singleShot(0, [&] {
+        if (s.Ready()) {
+            s.frame.Item(ui::FrameItem::Panel)->trigger();
+            auto* outputs = s.program.PanelForm().findChild<QAbstractButton*>("ButtonWyjscia");
+            auto* move = s.program.PanelForm().findChild<QAbstractButton*>("btnPrzesun");
+            auto* length = s.program.PanelForm().findChild<QAbstractButton*>("pomiar");
+            if (!outputs || !move || !length || !LoopUntil([&] { return outputs->isVisible(); })) s.Fail("no buttons");
+            s.frame.activateWindow();
+            if (s.failure.empty() && s.Streams()) {
+                disabled =
+                    LoopUntil([&] { return !outputs->isEnabled() && !move->isEnabled() && !length->isEnabled(); });
+                QTimer::singleShot(300, [&] {
+                    if (QWidget* w = QApplication::activeModalWidget()) {
+                        opened = true;
+                        w->close();
+                    }
+                });
+                const std::int64_t before = s.program.Panel().StreamerTickCount();
+                test::ClickAt(outputs);
+                LoopUntil([] { return false; }, 1500);
+                ticks = s.program.Panel().StreamerTickCount() - before;
+            }
+        }
+        s.program.Streamer().stop();
+        s.frame.close();
+    });
+    EXPECT_EQ(s.program.Run(), 0);
+    ASSERT_TRUE(s.failure.empty()) << s.failure;
+    EXPECT_TRUE(disabled);
+    EXPECT_FALSE(opened);
+    EXPECT_GT(ticks, 20) << "the streamer was not fed";
 }
