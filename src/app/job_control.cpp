@@ -150,7 +150,10 @@ bool JobControl::LinkCheck() {
         if (!layer_.TimedOut()) Refuse(env_.Text(TextId::NoCommunication));
         return false;
     }
-    if (ctx_.PlotState.Status & kStatusRunningFromMemory) return false;
+    if (ctx_.PlotState.Status & kStatusRunningFromMemory) {
+        notifier_.Status(env_.Text(TextId::MachineRunsJob));
+        return false;
+    }
     if (ctx_.ArmLink && streamer_.Streaming()) streamer_.stop();
     return true;
 }

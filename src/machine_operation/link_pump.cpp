@@ -119,7 +119,15 @@ void LinkPump::MachineKeys() {
     MachineContext& ctx = s_.ctx;
     // The keys of every reply since the last time, each press taken once: acted on, or refused
     // there and then, never kept for later.
-    const std::uint8_t keys = ctx.PendingMachineKeys.exchange(0);
+    std::uint8_t keys = ctx.PendingMachineKeys.exchange(0);
+    // The first reply after the configuration or a load closed holds the presses made while it
+    // was open that nobody read meanwhile (a load reads no status between some of its steps).
+    constexpr auto asked = static_cast<std::uint8_t>(kMachineKeyStart | kMachineKeyContinue);
+    if (std::exchange(keysOfOccupation_, false) && (keys & asked)) {
+        const TextId key = (keys & kMachineKeyStart) ? TextId::MachineStartKey : TextId::MachineContinueKey;
+        s_.notifier.Status(s_.env.Text(key) + ": " + s_.env.Text(RefusalText(s_.Session().LastLetGo())));
+        keys &= static_cast<std::uint8_t>(~asked);
+    }
     if (keys & kMachineKeyStart)
         MachineKey(JobRequest::Start, TextId::MachineStartKey, [&] { s_.jobs->Start1Click(); });
     if (keys & kMachineKeyStop) {
@@ -154,6 +162,7 @@ void LinkPump::KeysWhileTaken(std::uint8_t acted) {
     const JobSession& session = s_.Session();
     if (session.LetGoCount() == letGoSeen_) return;
     letGoSeen_ = session.LetGoCount();
+    keysOfOccupation_ = session.LastLetGo() != Refusal::Busy;
     constexpr auto asked = static_cast<std::uint8_t>(kMachineKeyStart | kMachineKeyContinue);
     const auto keys = static_cast<std::uint8_t>(s_.ctx.PendingMachineKeys.fetch_and(static_cast<std::uint8_t>(~asked)) &
                                                 asked & ~acted);
@@ -214,6 +223,7 @@ void LinkPump::Tick() {
         }
     }
 
+    keysOfOccupation_ = false;
     if (s_.view->InputPending()) return;
     ShowStatus();
 }

@@ -94,7 +94,8 @@ private:
     bool modelChangeUntold_ = false;
     std::int64_t ticks_ = 0;
     std::int64_t streamerTicks_ = 0;
-    unsigned letGoSeen_ = 0;  // the session's let-go count at the last look at the keys
+    unsigned letGoSeen_ = 0;         // the session's let-go count at the last look at the keys
+    bool keysOfOccupation_ = false;  // the next keys read were pressed while an occupation lasted
 };
 
 }  // namespace vellisk

@@ -114,6 +114,17 @@ TEST(PanelTimer, MachineKeys) {
     rig.panel->Tick();
     EXPECT_TRUE(rig.jobs.calls.empty());
     EXPECT_EQ(rig.notifier.statuses.back(), "Machine continue key: Machine busy - command not run");
+
+    // A press made while a load read nothing is in the first reply after it: refused too.
+    { const auto load = rig.jobs.Session().Occupy(Occupier::Load); }
+    rig.jobs.state = JobState::Idle;
+    rig.model.pressKeysOnce = sim::kKeyStart;
+    rig.panel->Tick();
+    EXPECT_TRUE(rig.jobs.calls.empty());
+    EXPECT_EQ(rig.notifier.statuses.back(), "Machine START key: A drawing is loading - command not run");
+    rig.model.pressKeysOnce = sim::kKeyStart;
+    rig.panel->Tick();
+    EXPECT_EQ(rig.jobs.calls, (std::vector<std::string>{"start@1"})) << "a press after it is the operator's";
 }
 
 TEST(PanelTimer, InputPendingLeavesTheStatusForLater) {
