@@ -123,7 +123,8 @@ void LinkPump::MachineKeys() {
     // The first reply after the configuration or a load closed holds the presses made while it
     // was open that nobody read meanwhile (a load reads no status between some of its steps).
     constexpr auto asked = static_cast<std::uint8_t>(kMachineKeyStart | kMachineKeyContinue);
-    if (std::exchange(keysOfOccupation_, false) && (keys & asked)) {
+    // (One that is open again refuses them below with its own word.)
+    if (std::exchange(keysOfOccupation_, false) && s_.Session().OccupiedBy() == Occupier::None && (keys & asked)) {
         const TextId key = (keys & kMachineKeyStart) ? TextId::MachineStartKey : TextId::MachineContinueKey;
         s_.notifier.Status(s_.env.Text(key) + ": " + s_.env.Text(RefusalText(s_.Session().LastLetGo())));
         keys &= static_cast<std::uint8_t>(~asked);

@@ -277,6 +277,7 @@ TEST(MachineSession, MachineKeysPressedDuringHomingOrHoldAreRefusedNotKept) {
     std::vector<std::string> afterHome, afterHold;
     QString saidHome, saidHold;
     bool streamedAfterHome = true;
+    double heldZ = 0, zAfterOk = -1, nextZ = -1, okZ = -2;
     QTimer::singleShot(0, [&] {
         if (s.Ready()) {
             s.frame.Item(ui::FrameItem::Panel)->trigger();
@@ -303,6 +304,20 @@ TEST(MachineSession, MachineKeysPressedDuringHomingOrHoldAreRefusedNotKept) {
                 afterHold = s.Changes(at);
                 saidHold = s.frame.statusBar()->currentMessage();
                 if (s.State() != JobState::Held) s.Fail("the held job was taken up");
+
+                // The configuration's OK under the held job: the held job keeps its height.
+                heldZ = s.program.Job().StartZ;
+                QTimer::singleShot(100, [&] {
+                    s.program.Config().settings().SetNumber(
+                        setting::AboveTable, s.program.Config().settings().Number(setting::AboveTable) + 10);
+                    if (QWidget* dialog = QApplication::activeModalWidget()) test::KeyTo(dialog, Qt::Key_Return);
+                });
+                s.frame.Item(ui::FrameItem::MainConfig)->trigger();
+                zAfterOk = s.program.Job().StartZ;
+                nextZ = s.program.Job().NextStartZ.value_or(-1);
+                const Settings& set = s.program.Config().settings();
+                okZ = set.Number(setting::AboveTable) + set.Number(setting::MaterialThickness) +
+                      set.Number(setting::AboveMaterial);
             }
         }
         s.program.Streamer().stop();
@@ -316,6 +331,9 @@ TEST(MachineSession, MachineKeysPressedDuringHomingOrHoldAreRefusedNotKept) {
     EXPECT_TRUE(std::none_of(afterHold.begin(), afterHold.end(), SwitchesOnOrMoves))
         << afterHold.size() << " commands after the hold";
     EXPECT_EQ(saidHold, "Machine continue key: Machine busy - command not run");
+    EXPECT_EQ(zAfterOk, heldZ);
+    EXPECT_EQ(nextZ, okZ) << "the new height is for the next job";
+    EXPECT_NE(okZ, heldZ);
 }
 
 // The machine's START key while the configuration is open and while a long drawing loads:

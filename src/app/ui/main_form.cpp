@@ -348,16 +348,16 @@ void TMainForm::KonfiguracjaClick() {
     config_->SettingsChanged = false;
     const double startZ = job_.StartZ;
     configDialog_->exec();
-    // A job under way keeps the start height it was started with (Hold and Continue lift to
-    // it); the new one is for the next job.
-    if (state != JobState::Idle && job_.StartZ != startZ) {
-        job_.NextStartZ = job_.StartZ;
-        job_.StartZ = startZ;
-    }
     const auto drawings = Drawings();
     std::vector<int> kinds;
     for (const DrawingChild* d : drawings) kinds.push_back(d->ProjectKind());
     for (std::size_t i : DrawingsToReprepare(config_->SettingsChanged, kinds)) drawings[i]->Reprepare();
+    // A job under way keeps the start height it was started with (Hold and Continue lift to
+    // it), whatever OK or the drawings prepared again gave; the new one is for the next job.
+    if (state != JobState::Idle && job_.StartZ != startZ) {
+        job_.NextStartZ = job_.StartZ;
+        job_.StartZ = startZ;
+    }
     for (auto it = drawings.rbegin(); it != drawings.rend(); ++it) (*it)->Repaint();
     UpdateMenuItems();
 }
