@@ -409,12 +409,14 @@ TEST(MachineSession, MachineStartKeyWithTheConfigurationOpenOrDuringALoadSendsNo
 }
 
 // Mid-stream the panel's dialogs that would hold the link while open (outputs, move, tool
-// length) are disabled, a click on Outputs opens nothing, and the streamer is fed on.
+// length) are disabled, a click on Outputs opens nothing, and the streamer is fed on; F2 on the
+// disabled START says why.
 TEST(MachineSession, MidStreamThePanelsDialogsAreRefusedAndTheStreamerTicksOn) {
     sim::ControllerModel model = test::BufferedMill(1);
     Session s(model);
     bool disabled = false, opened = false;
     std::int64_t ticks = 0;
+    QString saidF2;
     QTimer::singleShot(0, [&] {
         if (s.Ready()) {
             s.frame.Item(ui::FrameItem::Panel)->trigger();
@@ -432,6 +434,10 @@ TEST(MachineSession, MidStreamThePanelsDialogsAreRefusedAndTheStreamerTicksOn) {
                         w->close();
                     }
                 });
+                // The disabled START's key says why.
+                s.frame.activateWindow();
+                if (QTest::qWaitForWindowActive(&s.frame)) test::KeyTo(&s.frame, Qt::Key_F2);
+                saidF2 = s.frame.statusBar()->currentMessage();
                 const std::int64_t before = s.program.Panel().StreamerTickCount();
                 test::ClickAt(outputs);
                 LoopUntil([] { return false; }, 1500);
@@ -446,4 +452,5 @@ TEST(MachineSession, MidStreamThePanelsDialogsAreRefusedAndTheStreamerTicksOn) {
     EXPECT_TRUE(disabled);
     EXPECT_FALSE(opened);
     EXPECT_GT(ticks, 20) << "the streamer was not fed";
+    EXPECT_EQ(saidF2, "A job is streaming - hold it first");
 }
