@@ -18,6 +18,9 @@
 // SIGRTMIN makes the machine report busy for the --busy count of status reads, as if
 // it moved of its own accord (to try what the program does with a machine that is still busy).
 //
+// SIGUSR1 presses the machine's START key and SIGUSR2 its continue key, each reported once on
+// the next status read (kill -USR1 <pid>), so that the machine's own keys can be tried.
+//
 // Port 0 takes a free port; the first line printed names the ports listened on. Put
 // 127 / 0 / 0 / 1 into "DADudavu.txt" in the program's folder and start the program with
 // VELLISK_COMMAND_PORT and VELLISK_IDENTITY_PORT set to the two ports (scripts/try.sh does it all).
@@ -177,11 +180,14 @@ int main(int argc, char** argv) {
         }
     }
 
-    // SIGINT and SIGTERM end the simulator, SIGRTMIN makes it busy; they are taken by sigwait below.
+    // SIGINT and SIGTERM end the simulator, SIGUSR1 and SIGUSR2 press its keys, SIGRTMIN makes it
+    // busy; they are taken by sigwait below.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
+    sigaddset(&stopSignals, SIGUSR2);
     sigaddset(&stopSignals, SIGRTMIN);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
@@ -217,10 +223,15 @@ int main(int argc, char** argv) {
               << m.workArea[2] << " mm; command port " << server->CommandPort() << ", identity port "
               << server->IdentityPort() << " on 127.0.0.1" << std::endl;
     int sig = 0;
-    while (sigwait(&stopSignals, &sig) == 0 && sig == SIGRTMIN) {
+    while (sigwait(&stopSignals, &sig) == 0 && (sig == SIGUSR1 || sig == SIGUSR2 || sig == SIGRTMIN)) {
         auto lock = server->Lock();
-        m.busyReads = m.busyReadsPerMove;
-        std::cout << "controller-sim: busy for " << m.busyReads << " status reads" << std::endl;
+        if (sig == SIGRTMIN) {
+            m.busyReads = m.busyReadsPerMove;
+            std::cout << "controller-sim: busy for " << m.busyReads << " status reads" << std::endl;
+            continue;
+        }
+        m.pressKeysOnce |= sig == SIGUSR1 ? kKeyStart : kKeyContinue;
+        std::cout << "controller-sim: " << (sig == SIGUSR1 ? "START" : "continue") << " key pressed" << std::endl;
     }
     {
         auto lock = server->Lock();

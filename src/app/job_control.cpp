@@ -80,6 +80,10 @@ void JobControl::Run(JobRequest request, F command) {
             Refused(request);
             return;
         }
+        // A new job takes the start height set while the last one was under way.
+        const bool newJob = request == JobRequest::Start || request == JobRequest::Repeat ||
+                            request == JobRequest::Selected || request == JobRequest::Burn;
+        if (newJob && job_.NextStartZ) job_.StartZ = *std::exchange(job_.NextStartZ, std::nullopt);
         RunReported(notifier_, command);
         // A connection lost meanwhile ends a hold or a continue, whatever it reported.
         FollowLink();
@@ -88,7 +92,7 @@ void JobControl::Run(JobRequest request, F command) {
 }
 
 void JobControl::Refused(JobRequest request) {
-    notifier_.Status(env_.Text(RefusalText(session_.RefusalNow(request))));
+    notifier_.Status(env_.Text(RefusalText(session_.RefusalFor(request))));
 }
 
 void JobControl::Follow() {
@@ -159,7 +163,10 @@ bool JobControl::LinkCheck() {
         if (!layer_.TimedOut()) Refuse(env_.Text(TextId::NoCommunication));
         return false;
     }
-    if (ctx_.PlotState.Status & kStatusRunningFromMemory) return false;
+    if (ctx_.PlotState.Status & kStatusRunningFromMemory) {
+        notifier_.Status(env_.Text(TextId::MachineRunsJob));
+        return false;
+    }
     if (ctx_.ArmLink && streamer_.Streaming()) streamer_.stop();
     return true;
 }
@@ -221,6 +228,13 @@ void JobControl::KeepStartZWithinAxis() {
                       MessageKind::Error, Buttons::Ok, "");
 }
 
+MoveResult JobControl::GoToStart() {
+    const MoveResult moved = layer_.MoveToPoint(0, 0, job_.StartZ);
+    // STOP on the way: the operator is told that the job did not go.
+    if (moved.kind == MoveResult::Stopped) notifier_.Status(env_.Text(TextId::StartStoppedInGoTo));
+    return moved;
+}
+
 void JobControl::Start1Click() {
     Run(JobRequest::Start, [this] { StartJob(); });
 }
@@ -273,7 +287,7 @@ void JobControl::StartJob() {
     if (kind == KindGcode) job_.StartZ = drawing->GcodeMaxZ();
     if (pp.Laser) job_.StartZ = 0;
     if (pp.ZReversed) job_.StartZ = -js.MaterialThickness;
-    if (ctx_.ArmLink && !layer_.MoveToPoint(0, 0, job_.StartZ)) return;
+    if (ctx_.ArmLink && !GoToStart()) return;
     if (!SendWait("C")) return;
 
     BusyCursor cursor(notifier_);
@@ -296,7 +310,7 @@ void JobControl::StartJob() {
         const int result = RunTransfer();
         if (result == 1 && layer_.MoveToPoint(0, 0, job_.StartZ)) transfer_.SendStart();
         panel_.StartTimer();
-    } else if (layer_.MoveToPoint(0, 0, job_.StartZ) || pp.Laser) {
+    } else if (GoToStart() || pp.Laser) {
         StartStream(std::move(*written));
     } else {
         // The go-to missed: the travel speed set is chosen for the operator (reported if lost).
@@ -500,9 +514,7 @@ void JobControl::EndBurn() {
     burnDrawing_ = nullptr;
 }
 
-bool JobControl::DrawingMayClose(const JobDrawing* drawing) const {
-    return !drawing || drawing != commandDrawing_;
-}
+bool JobControl::DrawingMayClose(const JobDrawing* drawing) const { return !drawing || drawing != commandDrawing_; }
 
 bool JobControl::CommandRunning() const {
     const JobState s = session_.State();

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "machine_link/command_layer.h"
 #include "machine_link/transport.h"
 #include "machine_link/written_job.h"
 #include "machine_operation/job_panel.h"
@@ -153,13 +154,15 @@ private:
     // Sends a command of a job command's sequence; false (after the link's message) when it did not
     // reach the machine.
     [[nodiscard]] bool Sent(std::string_view command);
-    void Refuse(const std::string& text);       // START's box: empty caption, error icon
+    void Refuse(const std::string& text);  // START's box: empty caption, error icon
     bool HasFigures(const JobDrawing& drawing);
     bool WorkAreaChecks(double sx, double sy, double d, double p);
     bool FlyingStartChecks(double d, const WrittenJob& written);
     // The start height against the machine's Z axis (reported by the machine, else the built-in
     // one), before a move that uses it: one beyond it is told and replaced by the default.
     void KeepStartZWithinAxis();
+    // START's go-to the start point; one stopped on the way says so.
+    MoveResult GoToStart();
 
     MachineContext& ctx_;
     const ProgramEnvironment& env_;

@@ -17,7 +17,8 @@ JobState RunningStateOf(JobRequest r) {
         case JobRequest::Continue: return JobState::Continuing;
         case JobRequest::PanelAction:
         case JobRequest::SetZero:
-        case JobRequest::MachineDialog: return JobState::PanelAction;
+        case JobRequest::MachineDialog:
+        case JobRequest::PanelDialog: return JobState::PanelAction;
     }
     return JobState::PanelAction;
 }
@@ -30,7 +31,9 @@ bool JobAllows(JobState s, JobRequest r) {
         case JobRequest::Start:
         case JobRequest::Repeat:
         case JobRequest::Selected:
-        case JobRequest::Burn: return s == S::Idle || s == S::Streaming || s == S::Held;
+        // A new job replaces a held one; a streaming one is held first (the controller runs
+        // it from its memory until then).
+        case JobRequest::Burn: return s == S::Idle || s == S::Held;
         // During a burn Hold asks it to pause (once is enough).
         case JobRequest::Hold: return s == S::Idle || s == S::Streaming || s == S::Burning || s == S::BurnPausing;
         case JobRequest::Continue: return s == S::Held || s == S::BurnPausing || s == S::BurnPaused;
@@ -38,6 +41,9 @@ bool JobAllows(JobState s, JobRequest r) {
         // A new zero under a held job or a paused burn would shift the rest of it.
         case JobRequest::SetZero:
         case JobRequest::MachineDialog: return s == S::Idle;
+        // A dialog holds the session while it is open: never beside a stream, which it would
+        // starve.
+        case JobRequest::PanelDialog: return s == S::Idle || s == S::Held || s == S::BurnPaused;
     }
     return false;
 }
@@ -46,6 +52,7 @@ Refusal RefusalOf(JobState s, JobRequest r) {
     if (JobAllows(s, r)) return Refusal::None;
     if (BurnState(s)) return Refusal::BurnHasMachine;
     if (r == JobRequest::Continue && (s == JobState::Idle || s == JobState::Streaming)) return Refusal::NothingHeld;
+    if (s == JobState::Streaming) return Refusal::Streaming;
     return Refusal::Busy;
 }
 
@@ -54,6 +61,9 @@ TextId RefusalText(Refusal r) {
         case Refusal::BurnHasMachine: return TextId::SessionBurnHasMachine;
         case Refusal::NothingHeld: return TextId::SessionNothingHeld;
         case Refusal::HeldJobLost: return TextId::HeldJobLost;
+        case Refusal::Streaming: return TextId::SessionStreaming;
+        case Refusal::Configuration: return TextId::SessionConfigurationOpen;
+        case Refusal::Load: return TextId::SessionDrawingLoads;
         case Refusal::None:
         case Refusal::Busy: break;
     }
@@ -63,8 +73,15 @@ TextId RefusalText(Refusal r) {
 PanelEnabling PanelEnablingIn(JobState s, bool runsFromMemory) {
     using S = JobState;
     PanelEnabling e;
-    e.motion = s == S::BurnPaused || ((s == S::Idle || s == S::Streaming || s == S::Held) && !runsFromMemory);
-    e.speedPower = s != S::Burning && s != S::BurnPausing && s != S::ParallelTransfer;
+    // A paused burn has stopped the machine; otherwise nothing moves beside a job the
+    // controller runs from its memory.
+    const bool still = !runsFromMemory || s == S::BurnPaused;
+    e.motion = JobAllows(s, JobRequest::PanelAction) && still;
+    e.setZero = JobAllows(s, JobRequest::SetZero) && still;
+    e.dialogs = JobAllows(s, JobRequest::PanelDialog) && still;
+    e.outputs = JobAllows(s, JobRequest::PanelDialog);
+    e.speedPower = JobAllows(s, JobRequest::PanelAction);
+    e.pulse = e.speedPower;
     return e;
 }
 
@@ -101,10 +118,36 @@ JobSession::Lease::~Lease() {
     if (s_) s_->Release();
 }
 
+JobSession::Occupation::~Occupation() {
+    if (!s_) return;
+    s_->lastLetGo_ = s_->occupier_ == Occupier::Configuration ? Refusal::Configuration : Refusal::Load;
+    s_->occupier_ = Occupier::None;
+    ++s_->letGo_;
+}
+
+bool JobSession::Allows(JobRequest r) const {
+    // STOP holds whatever is open; a panel action (the panel's own controls, the refresh on its
+    // window) is not a job command.
+    if (occupier_ != Occupier::None && r != JobRequest::Hold && r != JobRequest::PanelAction) return false;
+    return JobAllows(state_, r);
+}
+
+Refusal JobSession::RefusalFor(JobRequest r) const {
+    if (Allows(r)) return Refusal::None;
+    if (JobAllows(state_, r)) return occupier_ == Occupier::Configuration ? Refusal::Configuration : Refusal::Load;
+    const Refusal refusal = RefusalOf(state_, r);
+    return refusal == Refusal::NothingHeld && heldLost_ ? Refusal::HeldJobLost : refusal;
+}
+
+JobSession::Occupation JobSession::Occupy(Occupier who) {
+    if (who == Occupier::None || occupier_ != Occupier::None || InLease()) return Occupation();
+    occupier_ = who;
+    return Occupation(this);
+}
+
 JobSession::Lease JobSession::Take(JobRequest r) {
     // Hold and Continue of a burn are its own transitions, not a command on the link.
-    if (!JobAllows(state_, r) || ((r == JobRequest::Hold || r == JobRequest::Continue) && BurnState(state_)))
-        return Lease();
+    if (!Allows(r) || ((r == JobRequest::Hold || r == JobRequest::Continue) && BurnState(state_))) return Lease();
     after_ = state_;
     heldLost_ = false;
     if (r == JobRequest::Hold) heldStream_ = state_ == JobState::Streaming;
@@ -117,7 +160,11 @@ bool JobSession::InLease() const {
            state_ == JobState::Continuing || state_ == JobState::ParallelTransfer;
 }
 
-void JobSession::Release() { Set(after_); }
+void JobSession::Release() {
+    lastLetGo_ = Refusal::Busy;
+    ++letGo_;
+    Set(after_);
+}
 
 void JobSession::Set(JobState s) {
     if (state_ == s) return;
@@ -142,11 +189,6 @@ void JobSession::StreamEnded() {
 
 void JobSession::ForgetHeld() {
     if (InLease() && after_ == JobState::Held) after_ = JobState::Idle;
-}
-
-Refusal JobSession::RefusalNow(JobRequest r) const {
-    const Refusal refusal = RefusalOf(state_, r);
-    return refusal == Refusal::NothingHeld && heldLost_ ? Refusal::HeldJobLost : refusal;
 }
 
 void JobSession::Parked() {

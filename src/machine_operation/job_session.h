@@ -50,8 +50,14 @@ enum class JobRequest {
     PanelAction,    // jog, homing, spindle, speed and power, a pulse, the panel's STOP and dialogs
     SetZero,        // project zero, the base points
     MachineDialog,  // the About read, IP programming
+    PanelDialog,    // the panel's dialogs that talk to the machine while open: move, tool length, outputs
 };
-inline constexpr int kJobRequestCount = 9;
+inline constexpr int kJobRequestCount = 10;
+
+// What keeps the job commands out without taking the link: the configuration, whose values a
+// job is made from and which Cancel may throw away, and a drawing that loads for long. A stream
+// streams on meanwhile and STOP still holds; everything else is refused.
+enum class Occupier { None, Configuration, Load };
 
 // A burn runs, is pausing or is paused: the burn thread owns the link's use.
 bool BurnState(JobState state);
@@ -61,7 +67,7 @@ bool JobAllows(JobState state, JobRequest request);
 
 // Why a request is refused, for the word the status bar shows.
 // HeldJobLost: Continue after the connection of a held job went (the machine does not hold it).
-enum class Refusal { None, Busy, BurnHasMachine, NothingHeld, HeldJobLost };
+enum class Refusal { None, Busy, BurnHasMachine, NothingHeld, HeldJobLost, Streaming, Configuration, Load };
 Refusal RefusalOf(JobState state, JobRequest request);
 // The status bar's word for a refusal (None: the busy word).
 TextId RefusalText(Refusal refusal);
@@ -77,11 +83,15 @@ inline bool PumpMayRefresh(JobState s) {
 // identity read of a new connection): only while nothing runs on the link.
 inline bool LinkFreeForGui(JobState s) { return s == JobState::Idle || s == JobState::Held; }
 
-// The panel's controls in a state; `runsFromMemory`: the controller reports a job running
-// from its memory.
+// The panel's controls in a state, each as the session answers its request; `runsFromMemory`:
+// the controller reports a job running from its memory (nothing moves the machine beside it).
 struct PanelEnabling {
-    bool motion = false;      // jog, homing, move, project zero
-    bool speedPower = false;  // speed and power bars and fields
+    bool motion = false;      // jog, spindle, homing (PanelAction)
+    bool setZero = false;     // project zero (SetZero)
+    bool dialogs = false;     // move, tool length (PanelDialog)
+    bool outputs = false;     // outputs (PanelDialog)
+    bool speedPower = false;  // speed and power bars and fields (PanelAction)
+    bool pulse = false;       // the laser pulse time (PanelAction)
     bool operator==(const PanelEnabling&) const = default;
 };
 PanelEnabling PanelEnablingIn(JobState state, bool runsFromMemory);
@@ -127,13 +137,35 @@ public:
         JobSession* s_ = nullptr;
     };
 
+    // Keeps the job commands out while it lives (see Occupier); a second one waits its turn
+    // (an empty one was refused).
+    class [[nodiscard]] Occupation {
+    public:
+        Occupation() = default;
+        Occupation(Occupation&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
+        Occupation& operator=(Occupation&&) = delete;
+        Occupation(const Occupation&) = delete;
+        ~Occupation();
+        explicit operator bool() const { return s_ != nullptr; }
+
+    private:
+        friend class JobSession;
+        explicit Occupation(JobSession* s) : s_(s) {}
+        JobSession* s_ = nullptr;
+    };
+
     JobState State() const { return state_; }
-    // Why `request` is refused now (None: it is not); unlike RefusalOf it knows a held job that
-    // was lost with its connection.
-    Refusal RefusalNow(JobRequest request) const;
-    // Takes the session for `request`: an empty lease when the state does not allow it, and for
-    // Hold and Continue during a burn (the burn's own transitions below pause and resume it).
+    Occupier OccupiedBy() const { return occupier_; }
+    // Whether `request` may begin now: the state allows it and no occupation keeps it out.
+    bool Allows(JobRequest request) const;
+    // Why it is refused now; unlike RefusalOf it knows an occupation and a held job that was
+    // lost with its connection.
+    Refusal RefusalFor(JobRequest request) const;
+    // Takes the session for `request`: an empty lease when it is not allowed now, and for Hold
+    // and Continue during a burn (the burn's own transitions below pause and resume it).
     Lease Take(JobRequest request);
+    // Occupies the session for `who`: empty when another occupation or a command holds it.
+    Occupation Occupy(Occupier who);
 
     // --- transitions of a command that holds the session ---
     // A job file starts streaming: the command leaves the session streaming, and nothing is
@@ -168,6 +200,11 @@ public:
 
     // Called after every change (the menu follows the state).
     std::function<void(JobState)> onChange;
+    // How often a command, an action or an occupation has let the session go, and why the last
+    // one kept others out: the machine's keys pressed meanwhile were not for it (the panel
+    // refuses those presses).
+    unsigned LetGoCount() const { return letGo_; }
+    Refusal LastLetGo() const { return lastLetGo_; }
 
 private:
     void Set(JobState s);
@@ -175,6 +212,9 @@ private:
     bool InLease() const;
 
     JobState state_ = JobState::Idle;
+    Occupier occupier_ = Occupier::None;
+    unsigned letGo_ = 0;
+    Refusal lastLetGo_ = Refusal::Busy;
     JobState after_ = JobState::Idle;  // the state a command in progress leaves behind
     bool heldStream_ = false;          // the held job's stream is still open
     bool heldLost_ = false;            // the last held job went with its connection (until

@@ -96,8 +96,8 @@ void LinkPump::ModelChanged(const std::string& before) {
         s_.jobs->MachineModelChanged();
     else
         modelChangeUntold_ = true;
-    s_.notifier.Message(s_.env.Text(TextId::MachineModelChanged) + "\n" + s_.env.Text(TextId::MachineModelWas) +
-                            " " + before + "\n" + s_.env.Text(TextId::MachineModelNow) + " " + s_.ctx.PlotState.Model,
+    s_.notifier.Message(s_.env.Text(TextId::MachineModelChanged) + "\n" + s_.env.Text(TextId::MachineModelWas) + " " +
+                            before + "\n" + s_.env.Text(TextId::MachineModelNow) + " " + s_.ctx.PlotState.Model,
                         MessageKind::Warning);
 }
 
@@ -120,26 +120,60 @@ void LinkPump::KeepMachineType() {
 
 void LinkPump::MachineKeys() {
     MachineContext& ctx = s_.ctx;
-    // The keys of every reply since the last time, whoever read it, each press taken once.
-    const std::uint8_t keys = ctx.PendingMachineKeys.exchange(0);
-    // During a burn the START key does nothing: the burn would have to end first, and the burn
-    // thread is waiting for this very refresh.
-    if ((keys & kMachineKeyStart) && s_.jobs) {
-        if (JobAllows(s_.JobStateNow(), JobRequest::Start))
-            s_.jobs->Start1Click();
-        else
-            s_.Refused(JobRequest::Start);
+    // The keys of every reply since the last time, each press taken once: acted on, or refused
+    // there and then, never kept for later.
+    std::uint8_t keys = ctx.PendingMachineKeys.exchange(0);
+    // The first reply after the configuration or a load closed holds the presses made while it
+    // was open that nobody read meanwhile (a load reads no status between some of its steps).
+    constexpr auto asked = static_cast<std::uint8_t>(kMachineKeyStart | kMachineKeyContinue);
+    // (One that is open again refuses them below with its own word.)
+    if (std::exchange(keysOfOccupation_, false) && s_.Session().OccupiedBy() == Occupier::None && (keys & asked)) {
+        const TextId key = (keys & kMachineKeyStart) ? TextId::MachineStartKey : TextId::MachineContinueKey;
+        s_.notifier.Status(s_.env.Text(key) + ": " + s_.env.Text(RefusalText(s_.Session().LastLetGo())));
+        keys &= static_cast<std::uint8_t>(~asked);
     }
+    if (keys & kMachineKeyStart)
+        MachineKey(JobRequest::Start, TextId::MachineStartKey, [&] { s_.jobs->Start1Click(); });
     if (keys & kMachineKeyStop) {
         if (s_.jobs) s_.jobs->Wstrzymaj1Click();
         if (keys & kMachineKeyOverTorque)
             s_.notifier.Message(s_.env.Text(TextId::PanelOverTorque), MessageKind::Error, Buttons::Ok,
                                 s_.env.Text(TextId::PanelStopCaption));
     }
-    if ((keys & kMachineKeyContinue) && s_.jobs) s_.jobs->Kontynuacja1Click();
+    if (keys & kMachineKeyContinue)
+        MachineKey(JobRequest::Continue, TextId::MachineContinueKey, [&] { s_.jobs->Kontynuacja1Click(); });
     // The replies that the commands just run read themselves still show the keys they answer;
-    // those are not new presses. A key not acted on now stays for the next refresh.
+    // those are not new presses.
     ctx.PendingMachineKeys.fetch_and(static_cast<std::uint8_t>(~keys));
+    KeysWhileTaken(keys);
+}
+
+template <typename F>
+void LinkPump::MachineKey(JobRequest request, TextId key, F run) {
+    if (!s_.jobs) return;
+    (void)s_.JobStateNow();  // up to date with the burn
+    const JobSession& session = s_.Session();
+    // During a burn the START key does nothing: the burn would have to end first, and the burn
+    // thread is waiting for this very refresh.
+    if (session.Allows(request)) {
+        run();
+        return;
+    }
+    s_.notifier.Status(s_.env.Text(key) + ": " + s_.env.Text(RefusalText(session.RefusalFor(request))));
+}
+
+void LinkPump::KeysWhileTaken(std::uint8_t acted) {
+    const JobSession& session = s_.Session();
+    if (session.LetGoCount() == letGoSeen_) return;
+    letGoSeen_ = session.LetGoCount();
+    keysOfOccupation_ = session.LastLetGo() != Refusal::Busy;
+    constexpr auto asked = static_cast<std::uint8_t>(kMachineKeyStart | kMachineKeyContinue);
+    const auto keys = static_cast<std::uint8_t>(s_.ctx.PendingMachineKeys.fetch_and(static_cast<std::uint8_t>(~asked)) &
+                                                asked & ~acted);
+    if (!keys) return;
+    const std::string why = s_.env.Text(RefusalText(session.LastLetGo()));
+    const TextId key = (keys & kMachineKeyStart) ? TextId::MachineStartKey : TextId::MachineContinueKey;
+    s_.notifier.Status(s_.env.Text(key) + ": " + why);
 }
 
 void LinkPump::Tick() {
@@ -148,6 +182,9 @@ void LinkPump::Tick() {
     if (!inside) return;
     ++ticks_;
     MachineContext& ctx = s_.ctx;
+    // Before this refresh reads the keys itself: those that others read while they had the
+    // session.
+    KeysWhileTaken(0);
 
     if (s_.stopRequest) {
         s_.stopRequest = false;
@@ -166,6 +203,7 @@ void LinkPump::Tick() {
                 if (manual_.Hold()) s_.Session().Parked();
             }
         }
+        KeysWhileTaken(0);
     }
 
     if (ctx.ArmLink) {
@@ -189,6 +227,7 @@ void LinkPump::Tick() {
         }
     }
 
+    keysOfOccupation_ = false;
     if (s_.view->InputPending()) return;
     ShowStatus();
 }
@@ -222,10 +261,8 @@ void LinkPump::ShowStatus() {
 
     // During a burn the controls follow the job state: they come back only once the burn has
     // paused (a burn asked to pause still sends the rest of its line).
-    const PanelEnabling on =
-        PanelEnablingIn(s_.JobStateNow(), (ctx.PlotState.Status & kStatusRunningFromMemory) != 0);
-    display_.EnableMotionControls(on.motion);
-    display_.EnableSpeedPower(on.speedPower);
+    const PanelEnabling on = PanelEnablingIn(s_.JobStateNow(), (ctx.PlotState.Status & kStatusRunningFromMemory) != 0);
+    display_.EnableFor(on);
     display_.ShowLinkErrors();
 }
 

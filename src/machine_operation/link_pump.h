@@ -69,6 +69,13 @@ private:
     void KeepMachineType();
     // The machine's keys of the second status byte.
     void MachineKeys();
+    // One key: run when the session allows its request now, else refused with a word.
+    template <typename F>
+    void MachineKey(JobRequest request, TextId key, F run);
+    // The START and continue presses read by whoever had the session since the last refresh:
+    // they were not for it, nor for what comes after it. Those in `acted` were acted on (the
+    // command they started read the same press again) and go without a word.
+    void KeysWhileTaken(std::uint8_t acted);
     void ShowStatus();
     void ModelChanged(const std::string& before);
     // The streamer is fed in `state`: a stream is open and it is what runs.
@@ -80,15 +87,17 @@ private:
     std::unique_ptr<tEthernetCzuwanie> ethernetWatch_;
     int tickDivider_ = 0;
     bool inTick_ = false;
-    bool inTimer_ = false;     // the timer event runs (a message box inside it runs the timer again)
-    bool identified_ = false;  // the machine on the link now has named itself
-    bool asked_ = false;       // its identity was asked for on this connection
-    int askAgainIn_ = 0;       // timer events until an identity read that failed is tried again
+    bool inTimer_ = false;         // the timer event runs (a message box inside it runs the timer again)
+    bool identified_ = false;      // the machine on the link now has named itself
+    bool asked_ = false;           // its identity was asked for on this connection
+    int askAgainIn_ = 0;           // timer events until an identity read that failed is tried again
     std::string modelInForce_;     // the model text the program knows the machine by ("" none)
     std::string modelKeyInForce_;  // and its code and parameter set
     bool modelChangeUntold_ = false;
     std::int64_t ticks_ = 0;
     std::int64_t streamerTicks_ = 0;
+    unsigned letGoSeen_ = 0;         // the session's let-go count at the last look at the keys
+    bool keysOfOccupation_ = false;  // the next keys read were pressed while an occupation lasted
 };
 
 }  // namespace vellisk

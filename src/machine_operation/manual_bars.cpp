@@ -84,6 +84,8 @@ void ManualControl::SetPowerPosition(std::int32_t p) {
 
 void ManualControl::SpeedBarMoved(std::int32_t position) {
     if (!display_.Enabled(PanelControl::SpeedBox) || !s_.LinkFree()) {
+        // The bar goes back to the value in force; a refusal of the session says why.
+        if (display_.Enabled(PanelControl::SpeedBox)) s_.Refused(JobRequest::PanelAction);
         s_.view->ShowSpeedBar(speedBar_);
         return;
     }
@@ -92,6 +94,8 @@ void ManualControl::SpeedBarMoved(std::int32_t position) {
 
 void ManualControl::PowerBarMoved(std::int32_t position) {
     if (!display_.Enabled(PanelControl::PowerBox) || !s_.LinkFree()) {
+        // The bar goes back to the value in force; a refusal of the session says why.
+        if (display_.Enabled(PanelControl::PowerBox)) s_.Refused(JobRequest::PanelAction);
         s_.view->ShowPowerBar(powerBar_);
         return;
     }
@@ -169,8 +173,7 @@ void ManualControl::VScrollChange() {
     if (SpeedBarToSpeed(np) < p.MinFeed) np = SpeedToSpeedBar(p.MinFeed);
     SetSpeedPosition(np);
     label(shown);
-    if (set == 1 && s_.settings.Flag(setting::Smoothing) &&
-        SpeedBarToSpeed(speedBar_.position) > p.MaxSmoothSpeed)
+    if (set == 1 && s_.settings.Flag(setting::Smoothing) && SpeedBarToSpeed(speedBar_.position) > p.MaxSmoothSpeed)
         SetSpeedPosition(SpeedToSpeedBar(p.MaxSmoothSpeed));
     s_.view->ShowSpeedBar(speedBar_);
     barSpeed_ = SpeedBarToSpeed(speedBar_.position);

@@ -130,9 +130,7 @@ void ManualControl::SendSpeed(std::int32_t mmPerMin) {
     (void)s_.layer.SetSpeedOfSet(BarSet(), static_cast<std::int32_t>(s_.ctx.SpeedToTimer(mmPerMin)));
 }
 
-std::uint8_t ManualControl::BarSet() const {
-    return shownSet_ <= 3 ? shownSet_ : s_.ctx.PlotState.SpeedSet;
-}
+std::uint8_t ManualControl::BarSet() const { return shownSet_ <= 3 ? shownSet_ : s_.ctx.PlotState.SpeedSet; }
 
 void ManualControl::KeyDown(std::uint16_t key) {
     // Fine speed is the operator's own speed for jogging: while a job runs (or is held) the
@@ -146,8 +144,9 @@ void ManualControl::KeyDown(std::uint16_t key) {
     if (key == kKeyCtrl && !keyRepeat_ && !ctrlHeld_ && noJob && display_.Enabled(PanelControl::SpeedBox)) {
         // Fine mode: a tenth of the speed, never below the slowest feed the machine takes.
         ctrlHeld_ = true;
-        savedSpeed_ = barSpeed_ > 0                                 ? barSpeed_
-                      : p.DirectSpeedBar ? speedBar_.position : SpeedBarToSpeed(speedBar_.position);
+        savedSpeed_ = barSpeed_ > 0      ? barSpeed_
+                      : p.DirectSpeedBar ? speedBar_.position
+                                         : SpeedBarToSpeed(speedBar_.position);
         SendSpeed(std::max<std::int32_t>(savedSpeed_ / 10, p.MinFeed));
     }
     if (s_.ctx.JogActive || key == stoppedKey_ || !KeyAllowed(key)) return;
@@ -263,7 +262,11 @@ void ManualControl::SpindleClick() {
 
 void ManualControl::PulseFieldExit(double ms) {
     const auto action = s_.TakeLink();
-    if (!action) return;
+    if (!action) {
+        // The field shows the time the next pulse uses, not one that was refused.
+        s_.view->ShowPulseTime(pulseMs_);
+        return;
+    }
     pulseMs_ = ms;
     (void)s_.layer.SendOrSay(LaserTimeCommand(static_cast<std::int32_t>(RoundHalfEven(ms))),
                              s_.env.Text(TextId::PanelManualControl));
@@ -368,19 +371,19 @@ void ManualControl::SetZeroClick() {
 // ---- dialogs -----------------------------------------------------------------------------
 
 void ManualControl::MoveClick() {
-    const auto action = s_.TakeLink();
+    const auto action = s_.TakeLink(JobRequest::PanelDialog);
     if (!action) return;
     if (display_.Enabled(PanelControl::Move) && s_.hooks.moveDialog) s_.hooks.moveDialog();
 }
 
 void ManualControl::OutputsClick() {
-    const auto action = s_.TakeLink();
+    const auto action = s_.TakeLink(JobRequest::PanelDialog);
     if (!action) return;
     if (s_.hooks.outputsDialog) s_.hooks.outputsDialog();
 }
 
 void ManualControl::ToolLengthClick() {
-    const auto action = s_.TakeLink();
+    const auto action = s_.TakeLink(JobRequest::PanelDialog);
     if (!action) return;
     if (!display_.Enabled(PanelControl::ToolLength)) return;
     if (!s_.LinkAnswers(TextId::PanelToolLengthCaption)) return;

@@ -154,6 +154,16 @@ void PanelDisplay::EnableMotionControls(bool on) {
     Enable(PanelControl::ToolDown, z);
 }
 
+void PanelDisplay::EnableFor(const PanelEnabling& on) {
+    EnableMotionControls(on.motion);
+    Enable(PanelControl::SetZero, on.setZero);
+    Enable(PanelControl::Move, on.dialogs);
+    Enable(PanelControl::ToolLength, on.dialogs);
+    Enable(PanelControl::Outputs, on.outputs);
+    Enable(PanelControl::PulseField, on.pulse);
+    EnableSpeedPower(on.speedPower);
+}
+
 void PanelDisplay::EnableSpeedPower(bool on) {
     Enable(PanelControl::SpeedBox, on);
     Enable(PanelControl::PowerBox, on);

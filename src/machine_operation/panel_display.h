@@ -32,6 +32,8 @@ public:
     void ShowLinkErrors();
 
     void EnableMotionControls(bool on);
+    // Every control as the session answers its request now (see PanelEnablingIn).
+    void EnableFor(const PanelEnabling& on);
     void EnableSpeedPower(bool on);
     void Enable(PanelControl c, bool on);
     void Show(PanelControl c, bool on);

@@ -13,13 +13,15 @@ bool PanelShared::UsbPresent() { return links.usb && links.usb->DranholtFrezExis
 bool PanelShared::TcpConnected() const { return links.eth && links.eth->Connected(); }
 
 JobSession::Lease PanelShared::TakeLink(JobRequest request) {
+    (void)JobStateNow();  // up to date with the burn
     JobSession::Lease lease = Session().Take(request);
     if (!lease) Refused(request);
     return lease;
 }
 
 void PanelShared::Refused(JobRequest request) {
-    notifier.Status(env.Text(RefusalText(RefusalOf(JobStateNow(), request))));
+    (void)JobStateNow();  // up to date with the burn
+    notifier.Status(env.Text(RefusalText(Session().RefusalFor(request))));
 }
 
 void PanelShared::SetInterval(int ms) {

@@ -97,7 +97,10 @@ struct PanelShared {
     // The session's state, brought up to date with the burn.
     JobState JobStateNow() { return jobs ? jobs->State() : ownSession.State(); }
     // Whether an action of the panel may talk to the machine now.
-    bool LinkFree() { return JobAllows(JobStateNow(), JobRequest::PanelAction); }
+    bool LinkFree() {
+        (void)JobStateNow();
+        return Session().Allows(JobRequest::PanelAction);
+    }
     // An action of the panel takes the session for its length; one that got nothing (false)
     // does not talk to the machine, and the status bar says why.
     JobSession::Lease TakeLink(JobRequest request = JobRequest::PanelAction);

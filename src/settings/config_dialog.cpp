@@ -306,7 +306,7 @@ bool ConfigDialog::SaveGlobal() {
     Global.Punktywej = Live.Punktywej;
     Global.Warstwy = Live.Warstwy;
     Global.OpenFilterIndex = Live.OpenFilterIndex;
-    Global.StartZ = job_.StartZ;
+    Global.StartZ = job_.NextStartZ.value_or(job_.StartZ);
     if (unreadGlobal_) {
         if (!KeepDamagedFile(env_.ProgramDir / kGlobalStateFileName)) return false;
         unreadGlobal_ = false;
@@ -407,6 +407,7 @@ void ConfigDialog::Activate() {
 
 void ConfigDialog::Ok() {
     SaveKonfig(CurrentSettingsFile());
+    job_.NextStartZ.reset();
     job_.StartZ = settings_.Number(setting::AboveTable) + settings_.Number(setting::MaterialThickness) +
                   settings_.Number(setting::AboveMaterial);
 }

@@ -14,26 +14,27 @@ namespace {
 using S = JobState;
 using R = JobRequest;
 
-constexpr std::array<S, kJobStateCount> kStates = {S::Idle,    S::JobCommand, S::PanelAction, S::Streaming,
-                                                   S::Holding, S::Held,       S::Continuing,  S::Burning,
+constexpr std::array<S, kJobStateCount> kStates = {S::Idle,        S::JobCommand, S::PanelAction,     S::Streaming,
+                                                   S::Holding,     S::Held,       S::Continuing,      S::Burning,
                                                    S::BurnPausing, S::BurnPaused, S::ParallelTransfer};
-constexpr std::array<R, kJobRequestCount> kRequests = {R::Start,       R::Repeat,  R::Selected,
-                                                       R::Burn,        R::Hold,    R::Continue,
-                                                       R::PanelAction, R::SetZero, R::MachineDialog};
+constexpr std::array<R, kJobRequestCount> kRequests = {R::Start,         R::Repeat,     R::Selected,    R::Burn,
+                                                       R::Hold,          R::Continue,   R::PanelAction, R::SetZero,
+                                                       R::MachineDialog, R::PanelDialog};
 
-// Rows: the states above; columns: Start Repeat Selected Burn Hold Continue Panel Zero Dialog.
+// Rows: the states above; columns: Start Repeat Selected Burn Hold Continue Panel Zero Dialog
+// PanelDialog.
 constexpr int kAllowed[kJobStateCount][kJobRequestCount] = {
-    {1, 1, 1, 1, 1, 0, 1, 1, 1},  // Idle
-    {0, 0, 0, 0, 0, 0, 0, 0, 0},  // JobCommand
-    {0, 0, 0, 0, 0, 0, 0, 0, 0},  // PanelAction
-    {1, 1, 1, 1, 1, 0, 1, 0, 0},  // Streaming
-    {0, 0, 0, 0, 0, 0, 0, 0, 0},  // Holding
-    {1, 1, 1, 1, 0, 1, 1, 0, 0},  // Held
-    {0, 0, 0, 0, 0, 0, 0, 0, 0},  // Continuing
-    {0, 0, 0, 0, 1, 0, 0, 0, 0},  // Burning: Hold asks the burn to pause
-    {0, 0, 0, 0, 1, 1, 0, 0, 0},  // BurnPausing
-    {0, 0, 0, 0, 0, 1, 1, 0, 0},  // BurnPaused
-    {0, 0, 0, 0, 0, 0, 0, 0, 0},  // ParallelTransfer
+    {1, 1, 1, 1, 1, 0, 1, 1, 1, 1},  // Idle
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // JobCommand
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // PanelAction
+    {0, 0, 0, 0, 1, 0, 1, 0, 0, 0},  // Streaming: hold it first; no dialog starves it
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // Holding
+    {1, 1, 1, 1, 0, 1, 1, 0, 0, 1},  // Held
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // Continuing
+    {0, 0, 0, 0, 1, 0, 0, 0, 0, 0},  // Burning: Hold asks the burn to pause
+    {0, 0, 0, 0, 1, 1, 0, 0, 0, 0},  // BurnPausing
+    {0, 0, 0, 0, 0, 1, 1, 0, 0, 1},  // BurnPaused
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // ParallelTransfer
 };
 
 bool IsBurn(S s) { return s == S::Burning || s == S::BurnPausing || s == S::BurnPaused; }
@@ -71,6 +72,41 @@ TEST(JobSession, EveryRequestIsRefusedInEveryStateThatDoesNotAllowIt) {
     EXPECT_EQ(RefusalOf(S::Streaming, R::Continue), Refusal::NothingHeld);
     EXPECT_EQ(RefusalOf(S::BurnPaused, R::Start), Refusal::BurnHasMachine);
     EXPECT_EQ(RefusalOf(S::JobCommand, R::Hold), Refusal::Busy);
+    EXPECT_EQ(RefusalOf(S::Streaming, R::Start), Refusal::Streaming);
+}
+
+// The configuration and a load keep every job command and dialog out, STOP and the panel's own
+// controls not; each let-go is counted with its reason, for the machine's keys read meanwhile.
+TEST(JobSession, AnOccupationKeepsTheJobCommandsOutUntilItEnds) {
+    JobSession session;
+    test::SessionInState in(session);
+    for (const S state : {S::Idle, S::Streaming, S::Held}) {
+        for (const Occupier who : {Occupier::Configuration, Occupier::Load}) {
+            in.Reach(state);
+            const unsigned letGo = session.LetGoCount();
+            {
+                const auto open = session.Occupy(who);
+                ASSERT_TRUE(open);
+                EXPECT_FALSE(session.Occupy(Occupier::Load)) << "one at a time";
+                for (const R r : kRequests) {
+                    const bool allowed = JobAllows(state, r) && (r == R::Hold || r == R::PanelAction);
+                    EXPECT_EQ(session.Allows(r), allowed);
+                    if (!allowed && JobAllows(state, r)) {
+                        EXPECT_EQ(session.RefusalFor(r),
+                                  who == Occupier::Configuration ? Refusal::Configuration : Refusal::Load);
+                    }
+                    if (!allowed) {
+                        EXPECT_FALSE(session.Take(r));
+                    }
+                }
+            }
+            EXPECT_EQ(session.LetGoCount(), letGo + 1);
+            EXPECT_EQ(session.LastLetGo(), who == Occupier::Configuration ? Refusal::Configuration : Refusal::Load);
+            EXPECT_EQ(session.Allows(R::Start), JobAllows(state, R::Start));
+        }
+    }
+    { const auto action = session.Take(R::PanelAction); }
+    EXPECT_EQ(session.LastLetGo(), Refusal::Busy);
 }
 
 // Hold, Repeat, the repeated job's end: nothing is held any more, and Continue is refused.
@@ -156,7 +192,7 @@ TEST(JobSession, AHeldJobLostWithItsConnectionEndsTheHold) {
         session.Parked();
     }
     EXPECT_EQ(session.State(), S::Idle);
-    EXPECT_EQ(session.RefusalNow(R::Continue), Refusal::HeldJobLost);
+    EXPECT_EQ(session.RefusalFor(R::Continue), Refusal::HeldJobLost);
     stream();
     {
         const auto hold = session.Take(R::Hold);
@@ -173,13 +209,13 @@ TEST(JobSession, AHeldJobLostWithItsConnectionEndsTheHold) {
         const auto hold = session.Take(R::Hold);
         session.Parked();
     }
-    EXPECT_EQ(session.RefusalNow(R::Continue), Refusal::None);
+    EXPECT_EQ(session.RefusalFor(R::Continue), Refusal::None);
     session.HeldJobLost();
     EXPECT_EQ(session.State(), S::Idle);
     EXPECT_FALSE(session.Take(R::Continue));
-    EXPECT_EQ(session.RefusalNow(R::Continue), Refusal::HeldJobLost);
+    EXPECT_EQ(session.RefusalFor(R::Continue), Refusal::HeldJobLost);
     { const auto jog = session.Take(R::PanelAction); }
-    EXPECT_EQ(session.RefusalNow(R::Continue), Refusal::NothingHeld);
+    EXPECT_EQ(session.RefusalFor(R::Continue), Refusal::NothingHeld);
     stream();
     session.HeldJobLost();  // a stream that is not held is the streamer's
     EXPECT_EQ(session.State(), S::Streaming);
@@ -217,30 +253,42 @@ TEST(JobSession, ABurnKeepsTheMachineUntilItEnds) {
 TEST(JobSession, PanelMenuAndCloseFollowTheState) {
     struct Row {
         S state;
-        PanelEnabling idle, fromMemory;  // the controller idle, or running a job from its memory
         JobMenuEnabling menu;
         CloseAnswer close;
     };
-    const PanelEnabling all{true, true}, bars{false, true}, none{false, false};
     const Row rows[] = {
-        {S::Idle, all, bars, {true, true, false, true}, CloseAnswer::Allow},
-        {S::JobCommand, bars, bars, {false, false, false, false}, CloseAnswer::RefuseBusy},
-        {S::PanelAction, bars, bars, {false, false, false, false}, CloseAnswer::RefuseBusy},
-        {S::Streaming, all, bars, {true, true, false, true}, CloseAnswer::RefuseStreaming},
-        {S::Holding, bars, bars, {false, false, false, false}, CloseAnswer::RefuseBusy},
-        {S::Held, all, bars, {true, false, true, true}, CloseAnswer::StopStreamAndAllow},
-        {S::Continuing, bars, bars, {false, false, false, false}, CloseAnswer::RefuseBusy},
-        {S::Burning, none, none, {false, true, false, true}, CloseAnswer::Allow},
-        {S::BurnPausing, none, none, {false, true, true, true}, CloseAnswer::Allow},
-        {S::BurnPaused, all, {true, true}, {false, false, true, true}, CloseAnswer::Allow},
-        {S::ParallelTransfer, none, none, {false, false, false, false}, CloseAnswer::RefuseTransfer},
+        {S::Idle, {true, true, false, true}, CloseAnswer::Allow},
+        {S::JobCommand, {false, false, false, false}, CloseAnswer::RefuseBusy},
+        {S::PanelAction, {false, false, false, false}, CloseAnswer::RefuseBusy},
+        {S::Streaming, {false, true, false, true}, CloseAnswer::RefuseStreaming},
+        {S::Holding, {false, false, false, false}, CloseAnswer::RefuseBusy},
+        {S::Held, {true, false, true, true}, CloseAnswer::StopStreamAndAllow},
+        {S::Continuing, {false, false, false, false}, CloseAnswer::RefuseBusy},
+        {S::Burning, {false, true, false, true}, CloseAnswer::Allow},
+        {S::BurnPausing, {false, true, true, true}, CloseAnswer::Allow},
+        {S::BurnPaused, {false, false, true, true}, CloseAnswer::Allow},
+        {S::ParallelTransfer, {false, false, false, false}, CloseAnswer::RefuseTransfer},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(static_cast<int>(r.state));
-        EXPECT_EQ(PanelEnablingIn(r.state, false), r.idle);
-        EXPECT_EQ(PanelEnablingIn(r.state, true), r.fromMemory);
         EXPECT_EQ(JobMenuIn(r.state), r.menu);
         EXPECT_EQ(CloseQuery(r.state, true), r.close);
+        // Every panel control is enabled exactly when the session would take its request (and,
+        // for what moves the machine, nothing runs from the controller's memory beside it).
+        for (const bool fromMemory : {false, true}) {
+            const PanelEnabling e = PanelEnablingIn(r.state, fromMemory);
+            const bool still = !fromMemory || r.state == S::BurnPaused;
+            EXPECT_EQ(e.motion, JobAllows(r.state, R::PanelAction) && still);
+            EXPECT_EQ(e.setZero, JobAllows(r.state, R::SetZero) && still);
+            EXPECT_EQ(e.dialogs, JobAllows(r.state, R::PanelDialog) && still);
+            EXPECT_EQ(e.outputs, JobAllows(r.state, R::PanelDialog));
+            EXPECT_EQ(e.pulse, JobAllows(r.state, R::PanelAction));
+            EXPECT_EQ(e.speedPower, JobAllows(r.state, R::PanelAction));
+        }
+        // The menu's job items likewise.
+        EXPECT_EQ(r.menu.start, JobAllows(r.state, R::Start));
+        EXPECT_EQ(r.menu.hold, JobAllows(r.state, R::Hold));
+        EXPECT_EQ(r.menu.resume, JobAllows(r.state, R::Continue));
     }
     EXPECT_EQ(CloseQuery(S::Held, false), CloseAnswer::Allow) << "kept in the controller's memory";
     // The panel's timer feeds the stream only while it is what runs.

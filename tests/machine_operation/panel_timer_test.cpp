@@ -39,6 +39,7 @@ TEST(PanelTimer, StreamingFeedsEveryEventAndRefreshesEveryFifth) {
     EXPECT_TRUE(rig.streamer.Feeding());
     rig.streamer.stop();
     EXPECT_FALSE(rig.streamer.Feeding());
+    rig.jobs.state = JobState::Held;
     rig.model.keyByte = sim::kKeyContinue;
     rig.panel->Timer1Timer();
     EXPECT_EQ(rig.view.interval, ControlPanel::kIntervalNormal);
@@ -84,13 +85,46 @@ TEST(PanelTimer, MachineKeys) {
     rig.panel->Tick();
     EXPECT_TRUE(rig.jobs.calls.empty());
 
-    // A key in a reply that another reader took (a wait, the streamer) reaches the panel once.
-    rig.jobs.state = JobState::Idle;
+    // A key in a reply that another reader took outside the session (the streamer) reaches the
+    // panel once.
+    rig.jobs.state = JobState::Held;
     rig.model.pressKeysOnce = sim::kKeyContinue;
     ASSERT_TRUE(rig.layer.ReadStatus());
     rig.panel->Tick();
     rig.panel->Tick();
     EXPECT_EQ(rig.jobs.calls, (std::vector<std::string>{"continue@1"}));
+
+    // One that the state does not allow is refused there and then, with a word, and forgotten.
+    rig.jobs.calls.clear();
+    rig.jobs.state = JobState::Idle;
+    rig.model.pressKeysOnce = sim::kKeyContinue;
+    rig.panel->Tick();
+    rig.jobs.state = JobState::Held;
+    rig.panel->Tick();
+    EXPECT_TRUE(rig.jobs.calls.empty());
+    ASSERT_FALSE(rig.notifier.statuses.empty());
+    EXPECT_EQ(rig.notifier.statuses.back(), "Machine continue key: Nothing is held - nothing to continue");
+
+    // One read by whoever had the session meanwhile (homing's wait) was not for what follows.
+    {
+        const auto homing = rig.jobs.Session().Take(JobRequest::PanelAction);
+        rig.model.pressKeysOnce = sim::kKeyContinue;
+        ASSERT_TRUE(rig.layer.ReadStatus());
+    }
+    rig.panel->Tick();
+    EXPECT_TRUE(rig.jobs.calls.empty());
+    EXPECT_EQ(rig.notifier.statuses.back(), "Machine continue key: Machine busy - command not run");
+
+    // A press made while a load read nothing is in the first reply after it: refused too.
+    { const auto load = rig.jobs.Session().Occupy(Occupier::Load); }
+    rig.jobs.state = JobState::Idle;
+    rig.model.pressKeysOnce = sim::kKeyStart;
+    rig.panel->Tick();
+    EXPECT_TRUE(rig.jobs.calls.empty());
+    EXPECT_EQ(rig.notifier.statuses.back(), "Machine START key: A drawing is loading - command not run");
+    rig.model.pressKeysOnce = sim::kKeyStart;
+    rig.panel->Tick();
+    EXPECT_EQ(rig.jobs.calls, (std::vector<std::string>{"start@1"})) << "a press after it is the operator's";
 }
 
 TEST(PanelTimer, InputPendingLeavesTheStatusForLater) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -335,7 +336,7 @@ void RestartUnderAHeldJob(RestartWhile when) {
                 auto lock = s.machine.controller.Lock();
                 model.pressKeysOnce = sim::kKeyContinue;  // the machine's continue key
             }
-            LoopUntil([&] { return s.frame.statusBar()->currentMessage().startsWith("The machine no longer"); });
+            LoopUntil([&] { return s.frame.statusBar()->currentMessage().contains("The machine no longer"); });
             refusal = s.frame.statusBar()->currentMessage();
         }
         watch.stop();
@@ -345,7 +346,7 @@ void RestartUnderAHeldJob(RestartWhile when) {
     ASSERT_TRUE(s.failure.empty()) << s.failure;
     const std::string lost = "The machine no longer holds the job";
     EXPECT_TRUE(boxes.Saw(lost)) << (boxes.texts.empty() ? "no message" : boxes.texts.front());
-    EXPECT_TRUE(refusal.startsWith(QString::fromStdString(lost))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QString::fromStdString(lost))) << refusal.toStdString();
     EXPECT_FALSE(s.program.Streamer().Streaming());
     // The new connection got status reads, nothing else.
     auto lock = s.machine.controller.Lock();
@@ -358,4 +359,201 @@ TEST(MachineSession, ControllerRestartedWhileHeldHasNoJobToContinue) { RestartUn
 TEST(MachineSession, ControllerRestartedWhileHoldingHasNoJobToContinue) { RestartUnderAHeldJob(RestartWhile::Holding); }
 TEST(MachineSession, ControllerRestartedDuringContinueGetsNothingOfTheJob) {
     RestartUnderAHeldJob(RestartWhile::Continuing);
+}
+
+// The machine's own START key pressed during homing's wait, and its continue key pressed while
+// Hold parks the job: each is refused there and then, with a word, and nothing is sent for it
+// after the wait (no job, no spindle, no "K").
+TEST(MachineSession, MachineKeysPressedDuringHomingOrHoldAreRefusedNotKept) {
+    sim::ControllerModel model = test::BufferedMill();
+    model.runningReadsAfterStart = 1000000;  // the machine runs the job until it is held
+    Session s(model);
+    bool duringHold = false;
+    model.onCommand = [&](const sim::ReceivedCommand& c) {
+        if (c.bytes == "B7") {
+            model.busyReads = 30;
+            model.pressKeysOnce = sim::kKeyStart;
+        }
+        if (c.bytes == "B4") model.busyReads = 30;
+        if (c.bytes == "Q" && duringHold) model.pressKeysOnce = sim::kKeyContinue;
+    };
+    std::vector<std::string> afterHome, afterHold;
+    QString saidHome, saidHold;
+    bool streamedAfterHome = true;
+    double heldZ = 0, zAfterOk = -1, nextZ = -1, okZ = -2;
+    QTimer::singleShot(0, [&] {
+        if (s.Ready()) {
+            s.frame.Item(ui::FrameItem::Panel)->trigger();
+            auto* home = s.program.PanelForm().findChild<QAbstractButton*>("bazuj");
+            if (!home || !LoopUntil([&] { return home->isVisible() && home->isEnabled(); })) s.Fail("no homing button");
+            const std::size_t from = s.LogSize();
+            if (home) test::ClickAt(home);  // returns when homing has ended
+            LoopUntil([] { return false; }, 500);
+            afterHome = s.Changes(from);
+            streamedAfterHome = s.program.Streamer().Streaming();
+            saidHome = s.frame.statusBar()->currentMessage();
+
+            s.frame.activateWindow();
+            if (!QTest::qWaitForWindowActive(&s.frame)) s.Fail("the frame is not active");
+            if (s.Streams()) {
+                {
+                    auto lock = s.machine.controller.Lock();
+                    duringHold = true;
+                }
+                s.Key(Qt::Key_Space);  // Hold: returns when the job is parked
+                if (s.State() != JobState::Held) s.Fail("Hold did not hold the job");
+                const std::size_t at = s.LogSize();
+                LoopUntil([] { return false; }, 500);
+                afterHold = s.Changes(at);
+                saidHold = s.frame.statusBar()->currentMessage();
+                if (s.State() != JobState::Held) s.Fail("the held job was taken up");
+
+                // The configuration's OK under the held job: the held job keeps its height.
+                heldZ = s.program.Job().StartZ;
+                QTimer::singleShot(100, [&] {
+                    s.program.Config().settings().SetNumber(
+                        setting::AboveTable, s.program.Config().settings().Number(setting::AboveTable) + 10);
+                    if (QWidget* dialog = QApplication::activeModalWidget()) test::KeyTo(dialog, Qt::Key_Return);
+                });
+                s.frame.Item(ui::FrameItem::MainConfig)->trigger();
+                zAfterOk = s.program.Job().StartZ;
+                nextZ = s.program.Job().NextStartZ.value_or(-1);
+                const Settings& set = s.program.Config().settings();
+                okZ = set.Number(setting::AboveTable) + set.Number(setting::MaterialThickness) +
+                      set.Number(setting::AboveMaterial);
+            }
+        }
+        s.program.Streamer().stop();
+        s.frame.close();
+    });
+    EXPECT_EQ(s.program.Run(), 0);
+    ASSERT_TRUE(s.failure.empty()) << s.failure;
+    EXPECT_EQ(afterHome, (std::vector<std::string>{"B7", "B4"}));
+    EXPECT_FALSE(streamedAfterHome);
+    EXPECT_EQ(saidHome, "Machine START key: Machine busy - command not run");
+    EXPECT_TRUE(std::none_of(afterHold.begin(), afterHold.end(), SwitchesOnOrMoves))
+        << afterHold.size() << " commands after the hold";
+    EXPECT_EQ(saidHold, "Machine continue key: Machine busy - command not run");
+    EXPECT_EQ(zAfterOk, heldZ);
+    EXPECT_EQ(nextZ, okZ) << "the new height is for the next job";
+    EXPECT_NE(okZ, heldZ);
+}
+
+// The machine's START key while the configuration is open and while a long drawing loads:
+// refused (with a word while the configuration shows it), and nothing goes to the machine then
+// or after.
+TEST(MachineSession, MachineStartKeyWithTheConfigurationOpenOrDuringALoadSendsNothing) {
+    sim::ControllerModel model = test::BufferedMill();
+    Session s(model);
+    std::string plot = "IN;SP1;";
+    for (int i = 0; i < 200000; ++i) {
+        const int x = (i % 500) * 80, y = (i / 500) * 80;
+        plot += "PU" + std::to_string(x) + "," + std::to_string(y) + ";PD" + std::to_string(x + 40) + "," +
+                std::to_string(y + 40) + ";";
+    }
+    test::WriteFileBytes(s.machine.dir / "many.plt", plot + "PU;\n");
+    auto pressStartAndWaitForItsRead = [&] {
+        int reads = 0;
+        {
+            auto lock = s.machine.controller.Lock();
+            model.pressKeysOnce = sim::kKeyStart;
+            reads = model.statusReads;
+        }
+        return LoopUntil([&] {
+            auto lock = s.machine.controller.Lock();
+            return model.statusReads > reads + 2;
+        });
+    };
+    std::vector<std::string> sentConfig, sentLoad;
+    QString saidConfig;
+    bool keyReadInConfig = false, keyReadInLoad = false, loading = false;
+    QTimer::singleShot(0, [&] {
+        if (s.Ready()) {
+            const std::size_t from = s.LogSize();
+            QTimer::singleShot(100, [&] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                if (!dialog) return;
+                keyReadInConfig = pressStartAndWaitForItsRead();
+                LoopUntil([] { return false; }, 200);
+                saidConfig = s.frame.statusBar()->currentMessage();
+                test::KeyTo(dialog, Qt::Key_Escape);  // Cancel
+            });
+            s.frame.Item(ui::FrameItem::MainConfig)->trigger();  // returns when it is closed
+            LoopUntil([] { return false; }, 500);
+            sentConfig = s.Changes(from);
+
+            const std::size_t atLoad = s.LogSize();
+            s.started.picker.file = QString::fromStdString((s.machine.dir / "many.plt").string());
+            QTimer beat;
+            QObject::connect(&beat, &QTimer::timeout, [&] {
+                if (!s.frame.Loading() || loading) return;
+                loading = true;
+                keyReadInLoad = pressStartAndWaitForItsRead() && s.frame.Loading();
+                test::KeyTo(&s.frame, Qt::Key_Escape);  // stops the load
+            });
+            beat.start(20);
+            s.frame.Item(ui::FrameItem::Open)->trigger();
+            beat.stop();
+            LoopUntil([] { return false; }, 500);
+            sentLoad = s.Changes(atLoad);
+        }
+        s.frame.close();
+    });
+    EXPECT_EQ(s.program.Run(), 0);
+    ASSERT_TRUE(s.failure.empty()) << s.failure;
+    EXPECT_TRUE(keyReadInConfig) << "the key was not read while the configuration was open";
+    EXPECT_EQ(saidConfig, "Machine START key: The configuration is open - command not run");
+    EXPECT_EQ(sentConfig, std::vector<std::string>{});
+    EXPECT_TRUE(loading);
+    EXPECT_TRUE(keyReadInLoad) << "the key was not read during the load";
+    EXPECT_EQ(sentLoad, std::vector<std::string>{});
+    EXPECT_EQ(s.frame.Drawings().size(), 1u);
+    EXPECT_TRUE(model.StreamedJob().empty());
+}
+
+// Mid-stream the panel's dialogs that would hold the link while open (outputs, move, tool
+// length) are disabled, a click on Outputs opens nothing, and the streamer is fed on; F2 on the
+// disabled START says why.
+TEST(MachineSession, MidStreamThePanelsDialogsAreRefusedAndTheStreamerTicksOn) {
+    sim::ControllerModel model = test::BufferedMill(1);
+    Session s(model);
+    bool disabled = false, opened = false;
+    std::int64_t ticks = 0;
+    QString saidF2;
+    QTimer::singleShot(0, [&] {
+        if (s.Ready()) {
+            s.frame.Item(ui::FrameItem::Panel)->trigger();
+            auto* outputs = s.program.PanelForm().findChild<QAbstractButton*>("ButtonWyjscia");
+            auto* move = s.program.PanelForm().findChild<QAbstractButton*>("btnPrzesun");
+            auto* length = s.program.PanelForm().findChild<QAbstractButton*>("pomiar");
+            if (!outputs || !move || !length || !LoopUntil([&] { return outputs->isVisible(); })) s.Fail("no buttons");
+            s.frame.activateWindow();
+            if (s.failure.empty() && s.Streams()) {
+                disabled =
+                    LoopUntil([&] { return !outputs->isEnabled() && !move->isEnabled() && !length->isEnabled(); });
+                QTimer::singleShot(300, [&] {
+                    if (QWidget* w = QApplication::activeModalWidget()) {
+                        opened = true;
+                        w->close();
+                    }
+                });
+                // The disabled START's key says why.
+                s.frame.activateWindow();
+                if (QTest::qWaitForWindowActive(&s.frame)) test::KeyTo(&s.frame, Qt::Key_F2);
+                saidF2 = s.frame.statusBar()->currentMessage();
+                const std::int64_t before = s.program.Panel().StreamerTickCount();
+                test::ClickAt(outputs);
+                LoopUntil([] { return false; }, 1500);
+                ticks = s.program.Panel().StreamerTickCount() - before;
+            }
+        }
+        s.program.Streamer().stop();
+        s.frame.close();
+    });
+    EXPECT_EQ(s.program.Run(), 0);
+    ASSERT_TRUE(s.failure.empty()) << s.failure;
+    EXPECT_TRUE(disabled);
+    EXPECT_FALSE(opened);
+    EXPECT_GT(ticks, 20) << "the streamer was not fed";
+    EXPECT_EQ(saidF2, "A job is streaming - hold it first");
 }

@@ -17,6 +17,7 @@
 #include "machine_operation/touch_layout.h"
 #include "machine_operation/ui/tster.h"
 #include "model/numeric.h"
+#include "support/session_states.h"
 #include "ui/window_input.h"
 
 using namespace vellisk;
@@ -172,6 +173,46 @@ TEST(Tster, VirtualKeys) {
     EXPECT_EQ(ui::Tster::VirtualKey(Qt::Key_Plus, Qt::KeypadModifier), 107);
     EXPECT_EQ(ui::Tster::VirtualKey(Qt::Key_Minus, Qt::KeypadModifier), 109);
     EXPECT_EQ(ui::Tster::VirtualKey(Qt::Key_Control, Qt::ControlModifier), 17);
+}
+
+}  // namespace
+
+namespace {
+
+// Every control of the panel is enabled exactly when the session takes its request, in every
+// state of the session (the controller idle).
+TEST(Tster, EveryControlIsEnabledAsTheSessionAnswersItsRequest) {
+    PanelRig rig(PanelLink::Usb, "NKV");
+    rig.panel->FormActivate();
+    ui::Tster form(*rig.panel, rig.env);
+    form.show();
+    using R = JobRequest;
+    const std::pair<const char*, R> controls[] = {
+        {"kul", R::PanelAction},         {"ku", R::PanelAction},
+        {"kur", R::PanelAction},         {"kl", R::PanelAction},
+        {"kr", R::PanelAction},          {"kdl", R::PanelAction},
+        {"kd", R::PanelAction},          {"kdr", R::PanelAction},
+        {"kzu", R::PanelAction},         {"kzd", R::PanelAction},
+        {"k_zalwyl", R::PanelAction},    {"bazuj", R::PanelAction},
+        {"setbaza", R::SetZero},         {"btnPrzesun", R::PanelDialog},
+        {"pomiar", R::PanelDialog},      {"ButtonWyjscia", R::PanelDialog},
+        {"Szybkosc", R::PanelAction},    {"moc", R::PanelAction},
+        {"CzasImpulsu", R::PanelAction},
+    };
+    test::SessionInState in(rig.panel->Session());
+    for (int i = 0; i < kJobStateCount; ++i) {
+        const auto state = static_cast<JobState>(i);
+        in.Reach(state);
+        ASSERT_EQ(rig.panel->Session().State(), state);
+        rig.panel->Tick();
+        for (const auto& [name, request] : controls) {
+            SCOPED_TRACE(testing::Message() << "state " << i << ", " << name);
+            const QWidget* w = form.findChild<QWidget*>(name);
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(w->isEnabled(), rig.panel->Session().Allows(request));
+        }
+    }
+    in.Reach(JobState::Idle);
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ public:
     virtual void EndBurn() {}
     // Who has the machine now (the job items of the menu follow it).
     virtual JobState JobStateNow() { return JobState::Idle; }
+    // The job session, which the configuration and a drawing's load occupy while they last
+    // (null: none).
+    virtual JobSession* Session() { return nullptr; }
     // Whether a drawing window may close now: not while a job command uses its drawing.
     virtual bool DrawingMayClose(DrawingChild* drawing) {
         (void)drawing;

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMdiArea>
@@ -235,6 +236,10 @@ bool TMainForm::OpenDrawing(const QString& file) {
     if (!child) return false;
     bool loaded = false;
     {
+        // Nothing starts in the middle of the load: the menu's commands wait with the rest of
+        // the operator's input, and the machine's keys are refused.
+        JobSession* session = commands_->Session();
+        const auto occupied = session ? session->Occupy(Occupier::Load) : JobSession::Occupation();
         LoadWatch watch(statusBar(), QString::fromStdString(env_.Text(TextId::LoadingDrawing)),
                         QFileInfo(file).fileName());
         load_ = &watch;
@@ -331,12 +336,28 @@ void TMainForm::sterowanieClick() { commands_->ShowPanel(); }
 
 void TMainForm::KonfiguracjaClick() {
     if (!config_ || !configDialog_) return;
+    // While it is open the configuration keeps the job commands out (a job would be made from
+    // values that Cancel may throw away); a stream streams on and STOP holds.
+    JobSession* session = commands_->Session();
+    const JobState state = session ? commands_->JobStateNow() : JobState::Idle;
+    const auto open = session ? session->Occupy(Occupier::Configuration) : JobSession::Occupation();
+    if (session && !open) {
+        notifier_.Status(env_.Text(TextId::SessionBusy));
+        return;
+    }
     config_->SettingsChanged = false;
+    const double startZ = job_.StartZ;
     configDialog_->exec();
     const auto drawings = Drawings();
     std::vector<int> kinds;
     for (const DrawingChild* d : drawings) kinds.push_back(d->ProjectKind());
     for (std::size_t i : DrawingsToReprepare(config_->SettingsChanged, kinds)) drawings[i]->Reprepare();
+    // A job under way keeps the start height it was started with (Hold and Continue lift to
+    // it), whatever OK or the drawings prepared again gave; the new one is for the next job.
+    if (state != JobState::Idle && job_.StartZ != startZ) {
+        job_.NextStartZ = job_.StartZ;
+        job_.StartZ = startZ;
+    }
     for (auto it = drawings.rbegin(); it != drawings.rend(); ++it) (*it)->Repaint();
     UpdateMenuItems();
 }
@@ -445,6 +466,30 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
             this, [this] { UpdateMenuItems(); }, Qt::QueuedConnection);
     }
     return QMainWindow::eventFilter(watched, e);
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* e) {
+    // A disabled item's shortcut does not fire: its key comes here, and the operator is told
+    // what the session answers.
+    const QKeySequence pressed(e->keyCombination());
+    const std::pair<FrameItem, JobRequest> jobKeys[] = {
+        {FrameItem::Start, JobRequest::Start},
+        {FrameItem::Continue, JobRequest::Continue},
+        {FrameItem::Repeat, JobRequest::Repeat},
+        {FrameItem::Hold, JobRequest::Hold},
+    };
+    for (const auto& [item, request] : jobKeys) {
+        QAction* a = Item(item);
+        if (a->shortcut().isEmpty() || a->shortcut() != pressed || a->isEnabled()) continue;
+        const JobSession* session = commands_->Session();
+        const JobState state = commands_->JobStateNow();
+        const Refusal why = session ? session->RefusalFor(request) : RefusalOf(state, request);
+        if (why == Refusal::None) break;  // disabled for want of a drawing: nothing to say of the machine
+        notifier_.Status(env_.Text(RefusalText(why)));
+        e->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {

@@ -103,6 +103,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // The key of a job item that is disabled now: the status bar says why.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     MenuEnabling jobItems_;  // what the open drawings allow of the job items

@@ -167,6 +167,7 @@ public:
         if (p_.streamer_->Streaming()) p_.streamer_->stop();
     }
     JobState JobStateNow() override { return p_.jobs_ ? p_.jobs_->State() : JobState::Idle; }
+    JobSession* Session() override { return p_.jobs_ ? &p_.jobs_->Session() : nullptr; }
     bool DrawingMayClose(DrawingChild* d) override {
         return !p_.jobs_ || !d || !d->Job() || p_.jobs_->DrawingMayClose(d->Job());
     }
