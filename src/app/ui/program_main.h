@@ -94,6 +94,8 @@ private:
     void WirePanelHooks();
     void WatchEndSignals();
     void CloseWhenCommandsDone();
+    // Hold parks the machine now (the end lets it finish).
+    bool Holding() const;
 
     std::vector<std::string> argv_;
     std::optional<InstanceLock> folderLock_;  // held for the program's life
