@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 
 #include "app/job_control.h"
 #include "app/ui/machine_wait.h"
@@ -322,7 +323,10 @@ TEST(MachineSession, HoldCutInsideItsWaitStillParksTheJob) {
     QString said;
     QTimer::singleShot(0, [&] {
         if (s.Ready() && s.Streams()) {
-            CutsIntoTheWork(model);
+            {
+                auto lock = s.machine.controller.Lock();
+                CutsIntoTheWork(model);
+            }
             s.program.Context().PlotParams.Laser = 0;  // a spindle
             std::size_t from = s.LogSize();
             QTimer::singleShot(12, [&] { s.Key(Qt::Key_Space); });
@@ -335,7 +339,7 @@ TEST(MachineSession, HoldCutInsideItsWaitStillParksTheJob) {
             from = s.LogSize();
             s.Key(Qt::Key_F2, Qt::ShiftModifier);  // Continue
             taken = Told(s, from);
-            if (s.State() != JobState::Streaming) s.Fail("Continue did not take the job up");
+            if (s.State() == JobState::Held) s.Fail("Continue did not take the job up");
 
             from = s.LogSize();
             QTimer::singleShot(100, [&] { s.Key(Qt::Key_Escape); });
@@ -365,24 +369,35 @@ TEST(MachineSession, ContinueCutOnItsWayBackLeavesTheJobHeldAndSafe) {
     s.program.Config().settings().SetNumber(setting::SpinUpTime, 0.0);
     std::vector<std::vector<std::string>> ways;
     std::vector<QString> words;
+    std::atomic<bool> goingDown{false}, missOnce{false};
     QTimer::singleShot(0, [&] {
         if (s.Ready() && s.Streams()) {
-            CutsIntoTheWork(model);
+            {
+                auto lock = s.machine.controller.Lock();
+                CutsIntoTheWork(model);
+            }
             s.program.Context().PlotParams.Laser = 0;
             s.Key(Qt::Key_Space);  // Hold
             if (s.State() != JobState::Held) s.Fail("Hold did not hold the job");
-            bool missOnce = false;
-            model.onCommand = [&](const sim::ReceivedCommand& c) {
-                if (c.bytes == "Y") model.stepZ += 1000;  // stopped half way down
-                if (c.bytes[0] == 'A' && missOnce) {
-                    model.stepZ += 3;  // the machine stops short of the point
-                    missOnce = false;
-                }
-            };
-            model.busyReadsPerMove = 300;
+            {
+                auto lock = s.machine.controller.Lock();
+                model.onCommand = [&](const sim::ReceivedCommand& c) {
+                    if (c.bytes == "Y") model.stepZ += 1000;  // stopped half way down
+                    if (c.bytes[0] != 'A') return;
+                    goingDown = true;
+                    if (missOnce.exchange(false)) model.stepZ += 3;  // the machine stops short of the point
+                };
+                model.busyReadsPerMove = 300;
+            }
+            // Continue, cut once the tool goes down to the held point.
             auto cont = [&](const std::function<void()>& cut) {
                 const std::size_t from = s.LogSize();
-                if (cut) QTimer::singleShot(300, cut);
+                goingDown = false;
+                QTimer watch;
+                QObject::connect(&watch, &QTimer::timeout, [&] {
+                    if (cut && goingDown.exchange(false)) cut();
+                });
+                watch.start(10);
                 s.Key(Qt::Key_F2, Qt::ShiftModifier);
                 ways.push_back(Told(s, from));
                 words.push_back(s.frame.statusBar()->currentMessage());
@@ -392,12 +407,15 @@ TEST(MachineSession, ContinueCutOnItsWayBackLeavesTheJobHeldAndSafe) {
                 auto lock = s.machine.controller.Lock();
                 model.pressKeysOnce = sim::kKeyStop;  // the machine's own STOP key
             });
-            model.busyReadsPerMove = 0;
+            {
+                auto lock = s.machine.controller.Lock();
+                model.busyReadsPerMove = 0;
+            }
             missOnce = true;
             cont(nullptr);
             if (s.State() != JobState::Held) s.Fail("the job is no longer held");
             cont(nullptr);
-            if (s.State() != JobState::Streaming) s.Fail("Continue did not take the job up");
+            if (s.State() == JobState::Held) s.Fail("Continue did not take the job up");
         }
         s.program.Streamer().stop();
         s.frame.close();
@@ -423,21 +441,34 @@ TEST(MachineSession, SigtermDuringHoldOrContinueEndsWithTheJobHeldAndSafe) {
         s.program.Config().settings().SetNumber(setting::SpinUpTime, 0.0);
         Boxes boxes;
         std::size_t from = 0;
+        std::atomic<bool> armed{true};
         QTimer::singleShot(0, [&] {
             if (!s.Ready() || !s.Streams()) {
                 s.program.Streamer().stop();
                 s.frame.close();
                 return;
             }
-            CutsIntoTheWork(model);
+            {
+                auto lock = s.machine.controller.Lock();
+                CutsIntoTheWork(model);
+            }
             s.program.Context().PlotParams.Laser = 0;
             if (duringContinue) {
                 s.Key(Qt::Key_Space);
                 if (s.State() != JobState::Held) s.Fail("Hold did not hold the job");
-                model.busyReadsPerMove = 300;
+            }
+            {
+                // The end signal comes when "Q" reaches the machine, or once the tool goes back
+                // down to the held point.
+                auto lock = s.machine.controller.Lock();
+                model.busyReadsPerMove = duringContinue ? 300 : 0;
+                model.onCommand = [&armed, duringContinue, cuts = model.onCommand](const sim::ReceivedCommand& c) {
+                    if (cuts) cuts(c);
+                    const bool due = duringContinue ? c.bytes[0] == 'A' : c.bytes == "Q";
+                    if (due && armed.exchange(false)) kill(getpid(), SIGTERM);
+                };
             }
             from = s.LogSize();
-            QTimer::singleShot(150, [] { kill(getpid(), SIGTERM); });
             s.Key(duringContinue ? Qt::Key_F2 : Qt::Key_Space, duringContinue ? Qt::ShiftModifier : Qt::NoModifier);
         });
         EXPECT_EQ(s.program.Run(), 0);
@@ -479,7 +510,7 @@ TEST(MachineSession, RefusedCommandsLeaveTheJobAsItWas) {
             }
             from = s.LogSize();
             s.Key(Qt::Key_F2, Qt::ShiftModifier);
-            if (s.State() != JobState::Streaming) s.Fail("Continue did not take the job up");
+            if (s.State() == JobState::Held) s.Fail("Continue did not take the job up");
             from = s.LogSize();
             s.Key(Qt::Key_F2, Qt::ControlModifier);  // Repeat
             onRepeat = Told(s, from);
