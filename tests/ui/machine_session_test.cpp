@@ -472,7 +472,7 @@ TEST(MachineSession, SigtermDuringHoldOrContinueEndsWithTheJobHeldAndSafe) {
             s.Key(duringContinue ? Qt::Key_F2 : Qt::Key_Space, duringContinue ? Qt::ShiftModifier : Qt::NoModifier);
         });
         EXPECT_EQ(s.program.Run(), 0);
-        ASSERT_TRUE(s.failure.empty()) << s.failure;
+        ASSERT_TRUE(s.failure.empty()) << s.failure << (duringContinue ? " (Continue)" : " (Hold)");
         if (duringContinue)
             EXPECT_EQ(Told(s, from), (std::vector<std::string>{F0, On, F0, "A", "Y", Off}));
         else
