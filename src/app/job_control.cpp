@@ -163,12 +163,27 @@ bool JobControl::LinkCheck() {
         if (!layer_.TimedOut()) Refuse(env_.Text(TextId::NoCommunication));
         return false;
     }
+    // The machine runs a job from its memory: it is held or let end first.
     if (ctx_.PlotState.Status & kStatusRunningFromMemory) {
-        notifier_.Status(env_.Text(TextId::MachineRunsJob));
+        notifier_.Status(env_.Text(TextId::JobRunsRefused));
         return false;
     }
-    if (ctx_.ArmLink && streamer_.Streaming()) streamer_.stop();
     return true;
+}
+
+void JobControl::TakeOver() {
+    if (streamer_.Streaming()) streamer_.stop();
+    session_.ForgetHeld();
+}
+
+bool JobControl::AtJobZero() {
+    // A laser starts whether or not the go-to reached the start height; a go-to that STOP ended
+    // starts nothing.
+    const MoveResult m = GoToStart();
+    if (m || (ctx_.PlotParams.Laser && m.kind == MoveResult::Missed)) return true;
+    // The travel speed set is chosen for the operator (reported if lost).
+    (void)Sent(Bytes({'F', 2}));
+    return false;
 }
 
 // Size, zero point and margin checks of a drawing of sx x sy mm with the tool diameter d and
@@ -280,15 +295,12 @@ void JobControl::StartJob() {
         return;
     }
 
-    // The drawing against the work area and the zero point read above, before the first command:
-    // a refused START moves nothing.
+    // Every check of the drawing and of the job written from it comes before the first command:
+    // a refused START moves nothing and leaves a held job held.
     if (!WorkAreaChecks(sx, sy, d, p)) return;
-    if (!Sent(TravelSpeedCommand(js.TravelSpeed)) || !Sent(Bytes({'F', 0}))) return;
     if (kind == KindGcode) job_.StartZ = drawing->GcodeMaxZ();
     if (pp.Laser) job_.StartZ = 0;
     if (pp.ZReversed) job_.StartZ = -js.MaterialThickness;
-    if (ctx_.ArmLink && !GoToStart()) return;
-    if (!SendWait("C")) return;
 
     BusyCursor cursor(notifier_);
     const int outputKind = kind == KindGcode ? 5 : 4;
@@ -301,8 +313,12 @@ void JobControl::StartJob() {
     // Read back and checked once; the streamer sends these very bytes.
     if (!CheckWrittenJob(*written, ctx_, env_, notifier_)) return;
 
-    // "Q" ends whatever the controller held: the new job takes its place.
-    session_.ForgetHeld();
+    if (!Sent(TravelSpeedCommand(js.TravelSpeed)) || !Sent(Bytes({'F', 0}))) return;
+    // A go-to that did not arrive leaves the machine as it was told so far: a held job stays held.
+    if (ctx_.ArmLink && !GoToStart()) return;
+    // "C" and "Q" end whatever the controller held: the new job takes its place.
+    TakeOver();
+    if (!SendWait("C")) return;
     if (!SendWait("Q") || !SendWait("Q") || !SendWait("C")) return;
 
     if (!ctx_.ArmLink) {
@@ -310,23 +326,26 @@ void JobControl::StartJob() {
         const int result = RunTransfer();
         if (result == 1 && layer_.MoveToPoint(0, 0, job_.StartZ)) transfer_.SendStart();
         panel_.StartTimer();
-    } else if (GoToStart() || pp.Laser) {
+    } else if (AtJobZero()) {
         StartStream(std::move(*written));
-    } else {
-        // The go-to missed: the travel speed set is chosen for the operator (reported if lost).
-        (void)Sent(Bytes({'F', 2}));
     }
     panel_.EnableMotionControls(false);
 }
 
 void JobControl::Powtrz1Click() {
+    // A job that streams runs on: sent again from its start it would run from the middle of
+    // the work.
+    Follow();
+    if (session_.State() == JobState::Streaming) {
+        notifier_.Status(env_.Text(TextId::JobRunsRefused));
+        return;
+    }
     Run(JobRequest::Repeat, [this] {
         if (!ctx_.ArmLink) {
             KeepStartZWithinAxis();
             // The job kept in the controller's memory runs again (its own checks and messages);
-            // a hold of it is over.
-            session_.ForgetHeld();
-            transfer_.Repeat(host_.OpenFileName());
+            // a hold of it is over once it does.
+            if (transfer_.Repeat(host_.OpenFileName())) session_.ForgetHeld();
             return;
         }
         // A job made for the machine model before this one is not sent to this one.
@@ -338,16 +357,20 @@ void JobControl::Powtrz1Click() {
         // The newer controller does not answer: nothing is sent (the status read of a missing
         // USB machine reads zeros), and the operator is told so first.
         if (!MachineAnswers(layer_, env_, notifier_)) return;
+        if (ctx_.PlotState.Status & kStatusRunningFromMemory) {
+            notifier_.Status(env_.Text(TextId::JobRunsRefused));
+            return;
+        }
         // An empty job or one cut short is refused before the machine is told anything.
         WrittenJob again;
         again.path = JobFile();
         if (!CheckWrittenJob(again, ctx_, env_, notifier_)) return;
         KeepStartZWithinAxis();
         if (!Sent(TravelSpeedCommand(settings_.Number(setting::TravelSpeed)))) return;
-        // The job streams again wherever the go-to ended, unless STOP ended it.
-        if (layer_.MoveToPoint(0, 0, job_.StartZ).kind == MoveResult::Stopped) return;
-        if (streamer_.Streaming()) streamer_.stop();
-        session_.ForgetHeld();
+        // The job streams again from its zero only: a go-to that did not arrive leaves a held
+        // job held.
+        if (!AtJobZero()) return;
+        TakeOver();
         if (!Sent("C")) return;
         StartStream(std::move(again));
     });
@@ -408,21 +431,23 @@ void JobControl::Selected(bool fromSelected) {
     }
     if (!MachineAnswers(layer_, env_, notifier_)) return;
     KeepStartZWithinAxis();
-    if (ctx_.ArmLink && streamer_.Streaming()) streamer_.stop();
     const CutSettings js = CutSettingsOf(settings_);
-    const std::string speed = TravelSpeedCommand(js.TravelSpeed);
-    if (!Sent(speed) || !Sent(Bytes({'F', 0}))) return;
-    session_.ForgetHeld();
-    if (!SendWait("Q") || !SendWait("Q") || !SendWait("C")) return;
-    if (!Sent(speed)) return;
-    if (!fromSelected && !Sent(Bytes({'F', 0}))) return;
-
+    // The job is written and checked before the first command: one refused leaves a held job
+    // held.
     drawing->AddOutline(js);
     std::optional<WrittenJob> written =
         fromSelected ? drawing->SaveFromSelected(JobFile(), js) : drawing->SaveSelected(JobFile(), js);
     if (!written) return;
     jobForOtherModel_ = false;
     if (!CheckWrittenJob(*written, ctx_, env_, notifier_)) return;
+
+    const std::string speed = TravelSpeedCommand(js.TravelSpeed);
+    if (!Sent(speed) || !Sent(Bytes({'F', 0}))) return;
+    // "Q" ends whatever the controller held: the new job takes its place.
+    TakeOver();
+    if (!SendWait("Q") || !SendWait("Q") || !SendWait("C")) return;
+    if (!Sent(speed)) return;
+    if (!fromSelected && !Sent(Bytes({'F', 0}))) return;
 
     BusyCursor cursor(notifier_);
     if (!ctx_.ArmLink) {
@@ -432,12 +457,10 @@ void JobControl::Selected(bool fromSelected) {
         // A "G" that did not arrive has been reported; the stored job stays unstarted.
         if (result == 1 && layer_.MoveToPoint(0, 0, job_.StartZ)) (void)Sent("G");
         panel_.StartTimer();
+    } else if (layer_.MoveToPoint(0, 0, job_.StartZ)) {
+        StartStream(std::move(*written));
     } else {
-        if (streamer_.Streaming()) streamer_.stop();
-        if (layer_.MoveToPoint(0, 0, job_.StartZ))
-            StartStream(std::move(*written));
-        else
-            (void)Sent(Bytes({'F', 2}));  // the go-to missed; a lost "F" has been reported
+        (void)Sent(Bytes({'F', 2}));  // the go-to missed; a lost "F" has been reported
     }
 }
 
@@ -465,6 +488,7 @@ void JobControl::BurnChecked(JobDrawing& drawing, const CutSettings& js) {
     // job start height the operator set stays for the jobs that follow.
     const double burnZ = pp.Laser ? -js.MaterialThickness : job_.StartZ;
     if (ctx_.ArmLink && !layer_.MoveToPoint(0, 0, burnZ)) return;
+    TakeOver();
     if (!SendWait("C")) return;
 
     EndBurn();
@@ -494,7 +518,6 @@ void JobControl::BurnChecked(JobDrawing& drawing, const CutSettings& js) {
         return;
     burn_ = std::move(burn);
     burnDrawing_ = &drawing;
-    session_.ForgetHeld();
     if (!StartBurnThread(*burn_)) {
         // Nothing was burnt: the machine goes back to its travel speeds, as at a burn's end, and
         // the session stays free.

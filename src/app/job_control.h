@@ -140,6 +140,13 @@ private:
     bool StartStream(WrittenJob job);
 
     bool LinkCheck();
+    // The job about to be sent takes the place of whatever streamed or was held: the stream
+    // ends and nothing is held any more. Called just before the first command that replaces the
+    // held job, so that a command refused or stopped before it leaves a held job held.
+    void TakeOver();
+    // The go-to to the job's zero before a job is handed over; false (after "F" 2, the
+    // operator's speed set) when the job must not start from where the tool is.
+    bool AtJobZero();
     void StartJob();
     void Burn();
     // The burn of a bitmap drawing whose link check (status, base point) has just been made,

@@ -105,19 +105,29 @@ void Ttransmisja::SendStart() {
     (void)layer_.SendCommand("G");  // a "G" that timed out has been shown: the job does not run
 }
 
-void Ttransmisja::Repeat(const std::string& caption) {
-    if (!layer_.ReadStatus() && layer_.TimedOut()) return;
+bool Ttransmisja::Repeat(const std::string& caption) {
+    if (!layer_.ReadStatus() && layer_.TimedOut()) return false;
     if (lastIncomplete_) {
         notifier_.Message(env_.Text(TextId::LastTransferIncomplete), MessageKind::Error, Buttons::Ok, caption);
-        return;
+        return false;
     }
     if ((ctx_.PlotState.Status & kStatusJobStored) == 0) {
         notifier_.Message(env_.Text(TextId::NoFileToRepeat), MessageKind::Information, Buttons::OkCancel, caption);
-        return;
+        return false;
+    }
+    // A job that runs is not started again from its beginning in the middle of the work.
+    if (ctx_.PlotState.Status & kStatusRunningFromMemory) {
+        notifier_.Status(env_.Text(TextId::JobRunsRefused));
+        return false;
     }
     BusyCursor cursor(notifier_);
-    // A "G" that timed out has been shown by the layer; the stored job stays unstarted.
-    if (layer_.MoveToPoint(0, 0, job_.StartZ)) (void)layer_.SendCommand("G");
+    // The stored job runs again from its zero only; a go-to that did not arrive leaves the
+    // operator's speed set chosen. A command that timed out has been shown by the layer.
+    if (!layer_.MoveToPoint(0, 0, job_.StartZ)) {
+        (void)layer_.SendCommand(Bytes({'F', 2}));
+        return false;
+    }
+    return layer_.SendCommand("G") == kLinkOk;
 }
 
 }  // namespace vellisk

@@ -53,8 +53,9 @@ public:
     // Starts the job just transferred: "Pd", then "G".
     void SendStart();
     // Repeat on the parallel port: runs the job held in the controller again when there is a
-    // whole one. The caption is that of the operator's drawing (the open file's name).
-    void Repeat(const std::string& caption);
+    // whole one and none runs now, from its zero. The caption is that of the operator's drawing
+    // (the open file's name). True when the stored job was started again ("G").
+    bool Repeat(const std::string& caption);
 
     bool LastTransferIncomplete() const { return lastIncomplete_; }
 

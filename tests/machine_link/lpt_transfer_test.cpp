@@ -145,9 +145,24 @@ TEST(Ttransmisja, RepeatRunsAWholeStoredJobOrSaysThereIsNone) {
     r.WriteJob(std::string(100, 'c'));
     ASSERT_EQ(r.Run(), Ttransmisja::Done);
     r.jobValues.StartZ = 0;
-    r.transfer.Repeat("a.plt");
+    EXPECT_TRUE(r.transfer.Repeat("a.plt"));
     EXPECT_EQ(r.model.log.back().bytes, "G");
     EXPECT_EQ(r.notifier.busyDepth, 0);
+
+    // While the stored job runs, Repeat sends nothing and says why; a go-to to the job's zero
+    // that the machine does not take leaves the operator's speed set chosen, and no "G".
+    const std::size_t from = r.model.log.size();
+    r.model.statusByte |= sim::kStRunning;
+    EXPECT_FALSE(r.transfer.Repeat("a.plt"));
+    ASSERT_FALSE(r.notifier.statuses.empty());
+    EXPECT_EQ(r.notifier.statuses.back(), "A job runs - hold it or let it end first");
+    EXPECT_EQ(r.model.CountReceived("G"), 1u);
+    for (std::size_t i = from; i < r.model.log.size(); ++i) EXPECT_EQ(r.model.log[i].bytes, "X");
+    r.model.statusByte &= static_cast<std::uint8_t>(~sim::kStRunning);
+    r.model.busyReads = 1000000;  // busy: the go-to does not start
+    EXPECT_FALSE(r.transfer.Repeat("a.plt"));
+    EXPECT_EQ(r.model.log.back().bytes, Bytes({'F', 2}));
+    EXPECT_EQ(r.model.CountReceived("G"), 1u);
 }
 
 TEST(Ttransmisja, RefusesWithoutAMachineOrWhileAJobRuns) {

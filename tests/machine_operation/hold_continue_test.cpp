@@ -102,13 +102,15 @@ TEST(HoldContinue, ParallelPortContinueNeedsAStoredJob) {
     EXPECT_TRUE(rig.Sent(from).empty());
 }
 
+// A controller that keeps running after "Q" is waited for a limited time, then told to stop
+// moving and to switch its outputs off; the job counts as held (Continue may take it up).
 TEST(HoldContinue, AControllerThatKeepsRunningAfterQIsNotWaitedForEver) {
     PanelRig rig(PanelLink::Usb, "NKV");
     rig.panel->FormActivate();
     rig.model.statusByte = sim::kStRunning;  // "Q" is ignored
     const std::size_t from = rig.LogSize();
-    EXPECT_FALSE(rig.panel->Hold());
-    EXPECT_EQ(rig.Sent(from), (std::vector<std::string>{"Q"}));
+    EXPECT_TRUE(rig.panel->Hold());
+    EXPECT_EQ(rig.Sent(from), (std::vector<std::string>{"Q", "Y", B({'R', 0, 2})}));
     ASSERT_EQ(rig.notifier.messages.size(), 1u);
     EXPECT_EQ(rig.notifier.messages[0].caption, "Hold");
 }

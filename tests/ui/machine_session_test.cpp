@@ -3,16 +3,20 @@
 // (only STOP gets through), a hold is not replayed once another job has run nor on a controller
 // that restarted, and every command the controller received is checked in order.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 
 #include "app/job_control.h"
 #include "app/ui/machine_wait.h"
@@ -62,7 +66,13 @@ struct Session {
         }
         return out;
     }
+    // A key to the frame's window, once the frame is the active window again (a box that
+    // closed hands the activation back a moment later).
     void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        if (!frame.isActiveWindow()) {
+            frame.activateWindow();
+            (void)QTest::qWaitForWindowActive(&frame);
+        }
         test::KeyTo(&frame, static_cast<Qt::Key>(key), mods);
     }
     JobState State() { return program.Jobs()->State(); }
@@ -556,4 +566,265 @@ TEST(MachineSession, MidStreamThePanelsDialogsAreRefusedAndTheStreamerTicksOn) {
     EXPECT_FALSE(opened);
     EXPECT_GT(ticks, 20) << "the streamer was not fed";
     EXPECT_EQ(saidF2, "A job is streaming - hold it first");
+}
+
+namespace {
+
+// The machine's side of a hold: the tool stands 2 mm down in the work when "Q" stops the job, and
+// the machine takes a moment to come to a standstill.
+void CutsIntoTheWork(sim::ControllerModel& model) {
+    model.onCommand = [&model](const sim::ReceivedCommand& c) {
+        if (c.bytes == "Q") {
+            model.stepZ -= 2000;
+            model.busyReads = 60;
+        }
+    };
+}
+
+// What changed the machine from `from` on, moves written "A", the job's own commands, its start
+// and its end left out.
+std::vector<std::string> Told(Session& s, std::size_t from) {
+    std::vector<std::string> out;
+    for (std::string c : s.Changes(from)) {
+        if (c.empty() || (c[0] >= 'a' && c[0] <= 'z') || c == "G" || c.rfind("SE", 0) == 0) continue;
+        if (c[0] == 'A') c = "A";
+        out.push_back(c);
+    }
+    return out;
+}
+
+// Every message box is closed as an operator would, its text kept.
+struct Boxes {
+    Boxes() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    texts.push_back(box->text().toStdString());
+                    box->reject();
+                }
+        });
+        timer.start(20);
+    }
+    QTimer timer;
+    std::vector<std::string> texts;
+};
+
+const std::string F0 = Bytes({'F', 0}), F1 = Bytes({'F', 1}), F2 = Bytes({'F', 2});
+const std::string On = Bytes({'R', 1, 1}), Off = Bytes({'R', 0, 2});
+
+}  // namespace
+
+// Space twice (12 ms apart) and Escape inside Hold's wait: the machine is told to stop ("Y"),
+// and Hold still parks it (tool up, spindle off); the job is held and Continue takes it up.
+TEST(MachineSession, HoldCutInsideItsWaitStillParksTheJob) {
+    sim::ControllerModel model = test::BufferedMill();
+    model.runningReadsAfterStart = 1000000;  // the machine runs the job until it is held
+    Session s(model);
+    std::vector<std::string> doubleTap, escaped, taken;
+    QString said;
+    QTimer::singleShot(0, [&] {
+        if (s.Ready() && s.Streams()) {
+            {
+                auto lock = s.machine.controller.Lock();
+                CutsIntoTheWork(model);
+            }
+            s.program.Context().PlotParams.Laser = 0;  // a spindle
+            std::size_t from = s.LogSize();
+            QTimer::singleShot(12, [&] { s.Key(Qt::Key_Space); });
+            s.Key(Qt::Key_Space);
+            LoopUntil([] { return false; }, 200);
+            doubleTap = Told(s, from);
+            said = s.frame.statusBar()->currentMessage();
+            if (s.State() != JobState::Held) s.Fail("the double tap left the job not held");
+
+            from = s.LogSize();
+            s.Key(Qt::Key_F2, Qt::ShiftModifier);  // Continue
+            taken = Told(s, from);
+            if (s.State() == JobState::Held) s.Fail("Continue did not take the job up");
+
+            from = s.LogSize();
+            QTimer::singleShot(100, [&] { s.Key(Qt::Key_Escape); });
+            s.Key(Qt::Key_Space);
+            escaped = Told(s, from);
+            if (s.State() != JobState::Held) s.Fail("Escape left the job not held");
+        }
+        s.program.Streamer().stop();
+        s.frame.close();
+    });
+    EXPECT_EQ(s.program.Run(), 0);
+    ASSERT_TRUE(s.failure.empty()) << s.failure;
+    const std::vector<std::string> parked = {"Q", "Y", F0, F0, "A", Off, F2, Off};
+    EXPECT_EQ(doubleTap, parked);
+    EXPECT_EQ(said, "Job held - Continue: Shift+F2");
+    EXPECT_EQ(taken, (std::vector<std::string>{F0, On, F0, "A", F1, "K"}));
+    EXPECT_EQ(escaped, parked);
+}
+
+// Continue cut on its way back, after the spindle went on and before "K": Escape, the machine's
+// STOP key and a go-to that misses the held point each switch the spindle off again and leave the job
+// held, and the status bar says so; a Continue that arrives takes the job up.
+TEST(MachineSession, ContinueCutOnItsWayBackLeavesTheJobHeldAndSafe) {
+    sim::ControllerModel model = test::BufferedMill();
+    model.runningReadsAfterStart = 1000000;
+    Session s(model);
+    s.program.Config().settings().SetNumber(setting::SpinUpTime, 0.0);
+    std::vector<std::vector<std::string>> ways;
+    std::vector<QString> words;
+    std::atomic<bool> goingDown{false}, missOnce{false};
+    QTimer::singleShot(0, [&] {
+        if (s.Ready() && s.Streams()) {
+            {
+                auto lock = s.machine.controller.Lock();
+                CutsIntoTheWork(model);
+            }
+            s.program.Context().PlotParams.Laser = 0;
+            s.Key(Qt::Key_Space);  // Hold
+            if (s.State() != JobState::Held) s.Fail("Hold did not hold the job");
+            {
+                auto lock = s.machine.controller.Lock();
+                model.onCommand = [&](const sim::ReceivedCommand& c) {
+                    if (c.bytes == "Y") model.stepZ += 1000;  // stopped half way down
+                    if (c.bytes[0] != 'A') return;
+                    goingDown = true;
+                    if (missOnce.exchange(false)) model.stepZ += 3;  // the machine stops short of the point
+                };
+                model.busyReadsPerMove = 300;
+            }
+            // Continue, cut once the tool goes down to the held point.
+            auto cont = [&](const std::function<void()>& cut) {
+                const std::size_t from = s.LogSize();
+                goingDown = false;
+                QTimer watch;
+                QObject::connect(&watch, &QTimer::timeout, [&] {
+                    if (cut && goingDown.exchange(false)) cut();
+                });
+                watch.start(10);
+                s.Key(Qt::Key_F2, Qt::ShiftModifier);
+                ways.push_back(Told(s, from));
+                words.push_back(s.frame.statusBar()->currentMessage());
+            };
+            cont([&] { s.Key(Qt::Key_Escape); });
+            cont([&] {
+                auto lock = s.machine.controller.Lock();
+                model.pressKeysOnce = sim::kKeyStop;  // the machine's own STOP key
+            });
+            {
+                auto lock = s.machine.controller.Lock();
+                model.busyReadsPerMove = 0;
+            }
+            missOnce = true;
+            cont(nullptr);
+            if (s.State() != JobState::Held) s.Fail("the job is no longer held");
+            cont(nullptr);
+            if (s.State() == JobState::Held) s.Fail("Continue did not take the job up");
+        }
+        s.program.Streamer().stop();
+        s.frame.close();
+    });
+    EXPECT_EQ(s.program.Run(), 0);
+    ASSERT_TRUE(s.failure.empty()) << s.failure;
+    ASSERT_EQ(ways.size(), 4u);
+    const std::vector<std::string> stopped = {F0, On, F0, "A", "Y", Off};
+    EXPECT_EQ(ways[0], stopped) << "Escape";
+    EXPECT_EQ(ways[1], stopped) << "STOP";
+    EXPECT_EQ(ways[2], (std::vector<std::string>{F0, On, F0, "A", Off})) << "the go-to missed";
+    EXPECT_EQ(ways[3], (std::vector<std::string>{F0, On, F0, "A", F1, "K"}));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(words[i], "Continue ended - spindle off, the job stays held");
+}
+
+// SIGTERM during Hold's wait: the program ends with the job held and parked, nothing more of it
+// streamed; SIGTERM on Continue's way back: the spindle goes off again before the program ends.
+TEST(MachineSession, SigtermDuringHoldOrContinueEndsWithTheJobHeldAndSafe) {
+    for (const bool duringContinue : {false, true}) {
+        sim::ControllerModel model = test::BufferedMill();
+        model.runningReadsAfterStart = 1000000;
+        Session s(model);
+        s.program.Config().settings().SetNumber(setting::SpinUpTime, 0.0);
+        Boxes boxes;
+        std::size_t from = 0;
+        std::atomic<bool> armed{true};
+        QTimer::singleShot(0, [&] {
+            if (!s.Ready() || !s.Streams()) {
+                s.program.Streamer().stop();
+                s.frame.close();
+                return;
+            }
+            {
+                auto lock = s.machine.controller.Lock();
+                CutsIntoTheWork(model);
+            }
+            s.program.Context().PlotParams.Laser = 0;
+            if (duringContinue) {
+                s.Key(Qt::Key_Space);
+                if (s.State() != JobState::Held) s.Fail("Hold did not hold the job");
+            }
+            {
+                // The end signal comes when "Q" reaches the machine, or once the tool goes back
+                // down to the held point.
+                auto lock = s.machine.controller.Lock();
+                model.busyReadsPerMove = duringContinue ? 300 : 0;
+                model.onCommand = [&armed, duringContinue, cuts = model.onCommand](const sim::ReceivedCommand& c) {
+                    if (cuts) cuts(c);
+                    const bool due = duringContinue ? c.bytes[0] == 'A' : c.bytes == "Q";
+                    if (due && armed.exchange(false)) kill(getpid(), SIGTERM);
+                };
+            }
+            from = s.LogSize();
+            s.Key(duringContinue ? Qt::Key_F2 : Qt::Key_Space, duringContinue ? Qt::ShiftModifier : Qt::NoModifier);
+        });
+        EXPECT_EQ(s.program.Run(), 0);
+        ASSERT_TRUE(s.failure.empty()) << s.failure << (duringContinue ? " (Continue)" : " (Hold)");
+        if (duringContinue)
+            EXPECT_EQ(Told(s, from), (std::vector<std::string>{F0, On, F0, "A", "Y", Off}));
+        else
+            EXPECT_EQ(Told(s, from), (std::vector<std::string>{"Q", F0, F0, "A", Off, F2, Off}));
+        EXPECT_TRUE(model.StreamedJob(from).empty()) << "the job streamed on";
+        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    }
+}
+
+// While a job is held: START refused by its zero-point check sends nothing and the job stays
+// held (Continue takes it up). While the job streams: Repeat (Ctrl+F2) sends nothing and says why.
+TEST(MachineSession, RefusedCommandsLeaveTheJobAsItWas) {
+    sim::ControllerModel model = test::BufferedMill();
+    model.runningReadsAfterStart = 1000000;
+    Session s(model);
+    Boxes boxes;
+    std::vector<std::string> onStart, onRepeat;
+    QString repeatSaid;
+    QTimer::singleShot(0, [&] {
+        if (s.Ready() && s.Streams()) {
+            s.Key(Qt::Key_Space);
+            if (s.State() != JobState::Held) s.Fail("Hold did not hold the job");
+            const std::int32_t baseX = model.baseX;
+            {
+                auto lock = s.machine.controller.Lock();
+                model.baseX = 595 * 100 * 10;  // the square no longer fits right of the zero point
+            }
+            std::size_t from = s.LogSize();
+            s.Key(Qt::Key_F2);  // START
+            onStart = Told(s, from);
+            if (s.State() != JobState::Held || !s.program.Streamer().Streaming()) s.Fail("START dropped the held job");
+            {
+                auto lock = s.machine.controller.Lock();
+                model.baseX = baseX;
+            }
+            from = s.LogSize();
+            s.Key(Qt::Key_F2, Qt::ShiftModifier);
+            if (s.State() == JobState::Held) s.Fail("Continue did not take the job up");
+            from = s.LogSize();
+            s.Key(Qt::Key_F2, Qt::ControlModifier);  // Repeat
+            onRepeat = Told(s, from);
+            repeatSaid = s.frame.statusBar()->currentMessage();
+        }
+        s.program.Streamer().stop();
+        s.frame.close();
+    });
+    EXPECT_EQ(s.program.Run(), 0);
+    ASSERT_TRUE(s.failure.empty()) << s.failure;
+    EXPECT_TRUE(onStart.empty()) << onStart.front();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("At these values of zero point"), std::string::npos);
+    EXPECT_TRUE(onRepeat.empty()) << onRepeat.front();
+    EXPECT_EQ(repeatSaid, "A job runs - hold it or let it end first");
 }

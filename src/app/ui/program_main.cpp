@@ -350,7 +350,8 @@ void Program::EndAsAsked() {
     });
     QTimer::singleShot(kEndHoldTime, main_.get(), [this] { EndMayBeForced(); });
     // A wait for the machine that runs now (a go-to, homing, a spin-up) ends as STOP ends it.
-    layer_->EndWaits();
+    // Hold's are let run: Hold parks the machine, which is what the end does with a job.
+    if (!Holding()) layer_->EndWaits();
     // Every message box and modal dialog runs a loop of its own: each gives way (as Escape
     // would), also one that the end itself brings up, and the close follows once their loops
     // have returned.
@@ -371,13 +372,15 @@ void Program::EndAsAsked() {
     QTimer::singleShot(0, main_.get(), [this] { CloseWhenCommandsDone(); });
 }
 
+bool Program::Holding() const { return jobs_ && jobs_->State() == JobState::Holding; }
+
 void Program::CloseWhenCommandsDone() {
     // A drawing that loads stops first (nothing of it is kept). A job command waiting for the
     // machine (a go-to, the preamble) ends within its time limit: the machine is not left half
     // told.
     if (main_->Loading()) main_->StopLoad();
     if ((jobs_ && jobs_->CommandRunning()) || QApplication::activeModalWidget() || main_->Loading()) {
-        layer_->EndWaits();
+        if (!Holding()) layer_->EndWaits();
         QTimer::singleShot(100, main_.get(), [this] { CloseWhenCommandsDone(); });
         return;
     }

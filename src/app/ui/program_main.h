@@ -101,6 +101,8 @@ private:
     // The machine has had its time (held, or the time for it is over): a further signal ends
     // the process at once, and one that came meanwhile ends it now.
     void EndMayBeForced();
+    // Hold parks the machine now (the end lets it finish).
+    bool Holding() const;
 
     std::vector<std::string> argv_;
     std::optional<InstanceLock> folderLock_;  // held for the program's life
