@@ -179,7 +179,7 @@ void JobControl::TakeOver() {
 bool JobControl::AtJobZero() {
     // A laser starts whether or not the go-to reached the start height; a go-to that STOP ended
     // starts nothing.
-    const MoveResult m = GoToStart();
+    const MoveResult m = GoToStart(job_.StartZ);
     if (m || (ctx_.PlotParams.Laser && m.kind == MoveResult::Missed)) return true;
     // The travel speed set is chosen for the operator (reported if lost).
     (void)Sent(Bytes({'F', 2}));
@@ -243,8 +243,8 @@ void JobControl::KeepStartZWithinAxis() {
                       MessageKind::Error, Buttons::Ok, "");
 }
 
-MoveResult JobControl::GoToStart() {
-    const MoveResult moved = layer_.MoveToPoint(0, 0, job_.StartZ);
+MoveResult JobControl::GoToStart(double z) {
+    const MoveResult moved = layer_.MoveToPoint(0, 0, z);
     // STOP on the way: the operator is told that the job did not go.
     if (moved.kind == MoveResult::Stopped) notifier_.Status(env_.Text(TextId::StartStoppedInGoTo));
     return moved;
@@ -302,6 +302,8 @@ void JobControl::StartJob() {
     if (pp.Laser) job_.StartZ = 0;
     if (pp.ZReversed) job_.StartZ = -js.MaterialThickness;
 
+    // The first go-to lifts to the height set so far; writing the job works out the job's own.
+    const double goToZ = job_.StartZ;
     BusyCursor cursor(notifier_);
     const int outputKind = kind == KindGcode ? 5 : 4;
     if (kind != KindGcode && !job_.HatchingDone) drawing->AddOutline(js);
@@ -315,7 +317,7 @@ void JobControl::StartJob() {
 
     if (!Sent(TravelSpeedCommand(js.TravelSpeed)) || !Sent(Bytes({'F', 0}))) return;
     // A go-to that did not arrive leaves the machine as it was told so far: a held job stays held.
-    if (ctx_.ArmLink && !GoToStart()) return;
+    if (ctx_.ArmLink && !GoToStart(goToZ)) return;
     // "C" and "Q" end whatever the controller held: the new job takes its place.
     TakeOver();
     if (!SendWait("C")) return;

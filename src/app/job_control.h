@@ -169,7 +169,7 @@ private:
     // one), before a move that uses it: one beyond it is told and replaced by the default.
     void KeepStartZWithinAxis();
     // START's go-to the start point; one stopped on the way says so.
-    MoveResult GoToStart();
+    MoveResult GoToStart(double z);
 
     MachineContext& ctx_;
     const ProgramEnvironment& env_;

@@ -78,9 +78,11 @@ struct Session {
     JobState State() { return program.Jobs()->State(); }
     // Starts the square and lets it stream until the controller has some of it.
     bool Streams() {
+        // Counted from before the key: the window's road lets the streamer tick once on the
+        // key's release, and a tick may carry a hundred job commands.
+        const std::size_t at = LogSize();
         Key(Qt::Key_F2);
         if (!program.Streamer().Streaming()) return Fail("START did not stream");
-        const std::size_t at = LogSize();
         if (!LoopUntil([&] { return LogSize() > at + 40; })) return Fail("the job does not flow");
         return true;
     }
@@ -826,5 +828,5 @@ TEST(MachineSession, RefusedCommandsLeaveTheJobAsItWas) {
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_NE(boxes.texts[0].find("At these values of zero point"), std::string::npos);
     EXPECT_TRUE(onRepeat.empty()) << onRepeat.front();
-    EXPECT_EQ(repeatSaid, "A job runs - hold it or let it end first");
+    EXPECT_EQ(repeatSaid, "A job is streaming - hold it first");
 }
