@@ -47,7 +47,7 @@ void BM_HatchGrid(benchmark::State& state) {
             std::make_unique<Project>(KindHpgl, settings, machine.ctx, machine.env, machine.jobValues, notifier);
         auto input = MakeDrawingInput(machine.ctx, settings);
         if (project->Load(path.string(), *input).status != LoadStatus::Ok) state.SkipWithError("grid not loaded");
-        Kreskowanie hatching(*project, CutSettingsOf(settings), machine.env, machine.jobValues, notifier);
+        Kreskowanie hatching(*project, CutSettingsOf(settings), machine.env, notifier);
         const double before = HeapBytes();
         state.ResumeTiming();
         hatching.Run({0.2, angle, false, false});

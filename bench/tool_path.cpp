@@ -45,9 +45,9 @@ void JobSettings(Settings& s) {
 void Prepare(benchmark::State& state, std::vector<std::unique_ptr<tfigura>> (*make)()) {
     Settings settings;
     JobSettings(settings);
+    settings.SetPlungePitch(2.0);
     ToolPathMachine machine;
     machine.kind = KindHpgl;
-    machine.PlungePitch = 2.0;
     SilentNotifier notifier;
     std::size_t points = 0;
     for (auto _ : state) {

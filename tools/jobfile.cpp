@@ -27,6 +27,7 @@
 #include "drawing_files/job_decoder.h"
 #include "drawing_window/project_io.h"
 #include "machine_link/commands.h"
+#include "machine_link/job_values.h"
 #include "machine_link/machine_context.h"
 #include "model/core_error.h"
 #include "platform/notifier.h"
@@ -100,7 +101,7 @@ int Write(int argc, char** argv) {
     const LoadResult r = project.Load(drawing.string(), *input);
     for (const auto& w : r.warnings) std::fprintf(stderr, "jobfile: %s\n", w.c_str());
     if (r.status != LoadStatus::Ok) return 1;
-    if (hatch && !tools::HatchProject(project, *hatch, settings, env, jobValues, notifier)) return 1;
+    if (hatch && !tools::HatchProject(project, *hatch, settings, env, notifier)) return 1;
     const int output = hpgl ? OutputHpgl : kind == KindGcode ? OutputGcodeStream : OutputStream;
     JobFileWriter writer(ctx, jobValues, CutSettingsOf(settings), output, input->GcodePower());
     project.Save(out.string(), 0, project.Count() - 1, writer);

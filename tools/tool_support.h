@@ -7,7 +7,6 @@
 
 #include "drawing_window/hatching.h"
 #include "drawing_window/project.h"
-#include "machine_link/job_values.h"
 #include "model/core_error.h"
 #include "model/program_environment.h"
 #include "platform/notifier.h"
@@ -68,11 +67,11 @@ inline HatchOptions ParseHatch(const std::string& text) {
 // Hatches a loaded project as the hatching dialog's OK and the main frame then do; false when
 // the hatching was refused (the notifier said why).
 inline bool HatchProject(Project& project, const HatchOptions& o, const Settings& settings,
-                         const ProgramEnvironment& env, JobValues& job, Notifier& notifier) {
+                         const ProgramEnvironment& env, Notifier& notifier) {
     const CutSettings cut = CutSettingsOf(settings);
-    Kreskowanie hatching(project, cut, env, job, notifier);
+    Kreskowanie hatching(project, cut, env, notifier);
     if (!hatching.Run(o)) return false;
-    AfterHatching(project, cut, job);
+    AfterHatching(project, cut);
     std::cerr << "hatching: " << hatching.ScanLines() << " scan lines, " << hatching.LinesAdded() << " hatch lines\n";
     return true;
 }

@@ -86,12 +86,12 @@ void PrintToolPaths(const Project& project, const JobValues& job) {
 }
 
 // Loads the drawing as a project; prints it in cutting order, its information or its tool paths.
-int PrintLoadOrder(const std::string& drawing, const Settings& settings, const LoadOptions& o) {
+int PrintLoadOrder(const std::string& drawing, Settings& settings, const LoadOptions& o) {
     ProgramEnvironment env;
     JobValues jobValues;
     MachineContext ctx;
     env.Lang.Language = kLangEnglish;
-    jobValues.PlungePitch = o.plungePitch;
+    settings.SetPlungePitch(o.plungePitch);
     tools::PrintingNotifier notifier("toolpath");
     const int kind = FileKindOf(drawing);
     Project project(kind, settings, ctx, env, jobValues, notifier);
@@ -99,7 +99,7 @@ int PrintLoadOrder(const std::string& drawing, const Settings& settings, const L
     const LoadResult r = project.Load(drawing, *input);
     for (const auto& w : r.warnings) std::cerr << "toolpath: " << w << '\n';
     if (r.status != LoadStatus::Ok) return 1;
-    if (o.hatch && !tools::HatchProject(project, *o.hatch, settings, env, jobValues, notifier)) return 1;
+    if (o.hatch && !tools::HatchProject(project, *o.hatch, settings, env, notifier)) return 1;
     if (o.info) PrintInfo(project, settings, env, drawing);
     if (!o.order) {
         if (!o.info && !o.hatch) PrintToolPaths(project, jobValues);

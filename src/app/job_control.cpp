@@ -306,7 +306,7 @@ void JobControl::StartJob() {
     const double goToZ = job_.StartZ;
     BusyCursor cursor(notifier_);
     const int outputKind = kind == KindGcode ? 5 : 4;
-    if (kind != KindGcode && !job_.HatchingDone) drawing->AddOutline(js);
+    if (kind != KindGcode && !drawing->HatchingDone()) drawing->AddOutline(js);
     std::optional<WrittenJob> written = drawing->Save(JobFile(), 0, drawing->FigureCount() - 1, outputKind, js);
     if (!written) return;
     jobForOtherModel_ = false;
@@ -498,8 +498,7 @@ void JobControl::BurnChecked(JobDrawing& drawing, const CutSettings& js) {
     auto burn = std::make_unique<tBMPThread>(ctx_, env_, layer_, &panel_);
     burn->SetDispatcher(dispatcher_);
     burn->Child = picture;
-    job_.BmpWidthPixels = picture->Width;
-    job_.BmpHeightPixels = picture->Height;
+    settings_.SetPictureSize(picture->Width, picture->Height);
     burn->HeightMm = height;
     burn->WidthMm = width;
     burn->Pitch = js.BurnPitch;

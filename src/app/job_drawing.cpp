@@ -17,6 +17,8 @@ double ProjectJobDrawing::GcodeMaxZ() const { return project_.GcodeMaxZ; }
 std::int32_t ProjectJobDrawing::FigureCount() const { return project_.Count(); }
 std::int32_t ProjectJobDrawing::SelectedFigure() const { return project_.SelectedFigure; }
 
+bool ProjectJobDrawing::HatchingDone() const { return project_.HatchingDone(); }
+
 void ProjectJobDrawing::AddOutline(const CutSettings& settings) {
     const std::int32_t selected = project_.SelectedFigure;
     project_.AddOutline(settings);

@@ -31,6 +31,8 @@ public:
     virtual std::int32_t SelectedFigure() const { return -1; }
     // Rebuilds the tool paths with the job's settings; the selected figure stays selected.
     virtual void AddOutline(const CutSettings&) {}
+    // The drawing was hatched since it was loaded (its tool paths are the hatching's).
+    virtual bool HatchingDone() const { return false; }
     // Writes figures first..last as the machine job (output kind 4: vector drawing, 5: G-code
     // drawing) with the job's settings and gives back the job written (its file and extents, not
     // yet read back); none, after the operator was told why, when the file was not written.
@@ -65,6 +67,7 @@ public:
     std::int32_t FigureCount() const override;
     std::int32_t SelectedFigure() const override;
     void AddOutline(const CutSettings& settings) override;
+    bool HatchingDone() const override;
     std::optional<WrittenJob> Save(const std::filesystem::path& file, std::int32_t first, std::int32_t last,
                                    int outputKind, const CutSettings& settings) override;
     std::optional<WrittenJob> SaveSelected(const std::filesystem::path& file, const CutSettings& settings) override;

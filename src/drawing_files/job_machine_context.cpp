@@ -1,6 +1,5 @@
 #include "drawing_files/job_machine_context.h"
 
-#include "drawing_files/job_writer.h"
 #include "machine_link/job_values.h"
 #include "machine_link/machine_context.h"
 
@@ -27,7 +26,6 @@ JobMachine JobMachineOf(const MachineContext& ctx, const JobValues& job, double 
     m.ModelCode = ctx.ModelCode;
     m.SpindleScale = ctx.SpindleScale;
     m.JobStartZ = job.StartZ;
-    m.PlungePitch = job.PlungePitch;
     m.GcodePower = gcodePower;
 
     // The ramp tables are constant for the run; the look-up context is copied by value.
@@ -36,10 +34,6 @@ JobMachine JobMachineOf(const MachineContext& ctx, const JobValues& job, double 
     m.RampTimerAt = [ramp](std::int32_t index) { return RampTimerAt(ramp, index); };
     m.RampIndexOfTimer = [ramp](std::int32_t timer) { return RampIndexOfTimer(ramp, timer); };
     return m;
-}
-
-void StoreJobResults(JobValues& job, const JobWriter& writer) {
-    job.StreamStartZ = writer.StreamStartZ();
 }
 
 }  // namespace vellisk

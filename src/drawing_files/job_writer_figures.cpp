@@ -144,7 +144,7 @@ void JobWriter::WriteContour(tfigura& f, double X0, double Y0, double& Xe, doubl
     const bool smoothing = s.Smoothing;
     const bool olderSmoothing = m_.ArmLink && smoothing && !m_.ArmController;
     Lubrication(s.OilWhileCutting);
-    if (m_.PlungePitch >= 100.0 && !s.Polishing && !s.Multilayer() && !m_.ZReversed) {
+    if (s.PlungePitch >= 100.0 && !s.Polishing && !s.Multilayer() && !m_.ZReversed) {
         double depth = s.MaterialThickness + s.AboveTable - s.MillingDepth;
         Pause(10);
         Speed(3, s.DrillFeed, true);

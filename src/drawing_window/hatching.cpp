@@ -6,7 +6,6 @@
 
 #include "drawing_window/box_grid.h"
 #include "drawing_window/project.h"
-#include "machine_link/job_values.h"
 #include "machine_link/machine_context.h"
 #include "model/geometry.h"
 #include "model/numeric.h"
@@ -51,9 +50,9 @@ struct Kreskowanie::Index {
     }
 };
 
-Kreskowanie::Kreskowanie(Project& project, const CutSettings& settings, const ProgramEnvironment& env, JobValues& job,
+Kreskowanie::Kreskowanie(Project& project, const CutSettings& settings, const ProgramEnvironment& env,
                          Notifier& notifier)
-    : project_(project), settings_(settings), env_(env), job_(job), notifier_(notifier) {}
+    : project_(project), settings_(settings), env_(env), notifier_(notifier) {}
 
 Kreskowanie::~Kreskowanie() = default;
 
@@ -77,7 +76,7 @@ bool Kreskowanie::Run(const HatchOptions& options) {
         return false;
     }
     Scan(project_.ProjectHeight, project_.ProjectWidth, options.SpacingMm, options.AngleDeg * kPi / 180.0);
-    job_.HatchingDone = true;
+    project_.MarkHatched();
     if (options.TwoWay) optymalizuj(project_);
     if (!options.CutOutline)
         for (auto& f : project_.Figures)
@@ -413,17 +412,17 @@ HatchLine Kreskowanie::MakeHatchLine(const HatchSegment& segment, std::int32_t i
     return line;
 }
 
-void AfterHatching(Project& project, const CutSettings& settings, const JobValues& job) {
-    if (job.PlungePitch < 100.0) project.AddOutline(settings);
+void AfterHatching(Project& project, const CutSettings& settings) {
+    if (settings.PlungePitch < 100.0) project.AddOutline(settings);
     if (settings.Multilayer() && project.Layers)
         project.Layers->AddDefaultLayer(project.ProjectKind);
 }
 
-bool HatchWithChoices(Project& project, const CutSettings& settings, const ProgramEnvironment& env, JobValues& job,
-                      Notifier& notifier, const HatchOptions& chosen) {
-    Kreskowanie hatching(project, settings, env, job, notifier);
+bool HatchWithChoices(Project& project, const CutSettings& settings, const ProgramEnvironment& env,
+                      HatchOptions& lastChoices, Notifier& notifier, const HatchOptions& chosen) {
+    Kreskowanie hatching(project, settings, env, notifier);
     if (!hatching.Run(chosen)) return false;
-    job.HatchChoices = chosen;
+    lastChoices = chosen;
     return true;
 }
 

@@ -19,7 +19,6 @@ namespace vellisk {
 
 class Project;
 class Settings;
-struct JobValues;
 struct ProgramEnvironment;
 class Notifier;
 
@@ -50,8 +49,7 @@ bool ComparePoints(const HatchCrossing& a, const HatchCrossing& b);
 class Kreskowanie {
 public:
     // `settings`: those of the hatching's road (the tool diameter, the depth, the frame rule).
-    Kreskowanie(Project& project, const CutSettings& settings, const ProgramEnvironment& env, JobValues& job,
-                Notifier& notifier);
+    Kreskowanie(Project& project, const CutSettings& settings, const ProgramEnvironment& env, Notifier& notifier);
     ~Kreskowanie();
     Kreskowanie(const Kreskowanie&) = delete;
     Kreskowanie& operator=(const Kreskowanie&) = delete;
@@ -97,7 +95,6 @@ private:
     Project& project_;
     const CutSettings settings_;
     const ProgramEnvironment& env_;
-    JobValues& job_;
     Notifier& notifier_;
     std::unique_ptr<Index> index_;
     std::vector<HatchCrossing> crossings_;
@@ -123,12 +120,12 @@ std::int32_t najblizszy(const std::vector<std::unique_ptr<tfigura>>& figures, st
 // What the main frame does after the hatching dialog's OK: the tool paths again (unless the
 // plunge is not ramped), and in a layer project the layer of the hatch lines, with the settings
 // the hatching was made with. The window then repaints.
-void AfterHatching(Project& project, const CutSettings& settings, const JobValues& job);
+void AfterHatching(Project& project, const CutSettings& settings);
 
 // The hatching dialog's OK: hatches the project with the operator's choices and, when it went
-// through, keeps them as the job values' HatchChoices, which the dialog offers at its next showing.
-// False: refused with a message (the dialog stays open).
-bool HatchWithChoices(Project& project, const CutSettings& settings, const ProgramEnvironment& env, JobValues& job,
-                      Notifier& notifier, const HatchOptions& chosen);
+// through, keeps them in `lastChoices` (the program's one memory of them), which the dialog offers
+// at its next showing. False: refused with a message (the dialog stays open).
+bool HatchWithChoices(Project& project, const CutSettings& settings, const ProgramEnvironment& env,
+                      HatchOptions& lastChoices, Notifier& notifier, const HatchOptions& chosen);
 
 }  // namespace vellisk

@@ -126,6 +126,10 @@ public:
     std::int32_t DrawingFigureCount = 0;
     bool HasFrame = false;
     bool EngraveAtHeights = false;
+    // The drawing was hatched since it was loaded: a job start then keeps the tool paths the
+    // hatching left instead of preparing them again.
+    bool HatchingDone() const { return hatchingDone_; }
+    void MarkHatched() { hatchingDone_ = true; }
     // The Y that splits the drawing into a lower and an upper band for the mixed route.
     double OrderSplitY = 0.0;
     // The window's own status bar (the figure count); the notifier's status is the main frame's.
@@ -257,6 +261,7 @@ private:
     // The load found the nesting asked for (automatic direction, or automatic order with an
     // object-in-object rule); without it no figure counts as the frame.
     bool frameRule_ = false;
+    bool hatchingDone_ = false;
     std::unique_ptr<LoadIndex> index_;  // look-up structures while loading
     // What the last preparation made its 3-D paths from.
     std::unique_ptr<ToolPathRecipe> recipe_;

@@ -79,7 +79,6 @@ void JobFileWriter::CloseOutput() {
     if (!writer_) throw CoreError::io("job output is not open");
     writer_->CloseOutput();
     if (outputKind_ != OutputHpgl) {
-        StoreJobResults(job_, *writer_);
         const tpunkt& lo = writer_->JobExtentMin();
         const tpunkt& hi = writer_->JobExtentMax();
         extentMin_ = {lo.X, lo.Y, lo.Z};

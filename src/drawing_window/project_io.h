@@ -13,9 +13,8 @@ namespace vellisk {
 
 // Writes a project's figures as the machine job "out.cnx" (output kinds 4 and 5) or as an HPGL
 // file (output kind 1), with the settings of the job (read by the caller when the job's road
-// began) and the machine in force at the moment the output is opened. After a machine job the
-// stream's start height is kept in the job's values, the extents of its moves in this writer
-// (ExtentMin, ExtentMax).
+// began) and the machine and start height in force at the moment the output is opened. After a
+// machine job the extents of its moves are kept in this writer (ExtentMin, ExtentMax).
 class JobFileWriter : public FigureWriter {
 public:
     JobFileWriter(MachineContext& ctx, JobValues& job, const CutSettings& settings, int outputKind,

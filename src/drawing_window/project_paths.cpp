@@ -68,8 +68,7 @@ void Project::AddOutline(const CutSettings& settings) {
         };
     }
     vellisk::AddOutline(figures, window, settings,
-                        ToolPathMachineOf(ctx_, job_, static_cast<vellisk::ProjectKind>(ProjectKind)), notifier_,
-                        hooks);
+                        ToolPathMachineOf(ctx_, static_cast<vellisk::ProjectKind>(ProjectKind)), notifier_, hooks);
     if (!recipe_) recipe_ = std::make_unique<ToolPathRecipe>();
     *recipe_ = std::move(window.Recipe);
     SelectedFigure = window.SelectedFigure;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "machine_link/job_values.h"
 #include "model/numeric.h"
 #include "machine_link/machine_context.h"
 #include "settings/config_dialog.h"
@@ -61,7 +60,7 @@ BmpFileCheck CheckBmpFile(std::string_view b, std::uint64_t fileBytes) {
     return c;
 }
 
-bool RasterProject::LoadBMP(RasterPicture picture, Settings& settings, JobValues& job, ConfigDialog* dialog) {
+bool RasterProject::LoadBMP(RasterPicture picture, Settings& settings, ConfigDialog* dialog) {
     if (picture.Empty() ||
         picture.Red.size() != static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height))
         return false;
@@ -74,8 +73,7 @@ bool RasterProject::LoadBMP(RasterPicture picture, Settings& settings, JobValues
     }
     ProjectWidth = settings.Number(setting::PictureWidth);
     ProjectHeight = settings.Number(setting::PictureHeight);
-    job.BmpHeightPixels = picture.Height;
-    job.BmpWidthPixels = picture.Width;
+    settings.SetPictureSize(picture.Width, picture.Height);
     Picture = std::move(picture);
     return true;
 }

@@ -13,7 +13,6 @@
 namespace vellisk {
 
 class Settings;
-struct JobValues;
 class ConfigDialog;
 
 struct RasterPicture {
@@ -49,9 +48,9 @@ public:
     // Takes a decoded picture: the configured picture height follows its proportions (the
     // configured width stays, whatever the proportional setting; `dialog`, when given, does not
     // couple the two sizes meanwhile), the project's size becomes the picture size in mm, and
-    // the job's values keep the pixel size. A picture without pixels changes nothing and
-    // gives false: the window says the drawing cannot be read and closes.
-    bool LoadBMP(RasterPicture picture, Settings& settings, JobValues& job, ConfigDialog* dialog = nullptr);
+    // the settings keep its pixel size for the picture-size proportions. A picture without pixels
+    // changes nothing and gives false: the window says the drawing cannot be read and closes.
+    bool LoadBMP(RasterPicture picture, Settings& settings, ConfigDialog* dialog = nullptr);
 };
 
 }  // namespace vellisk

@@ -6,7 +6,6 @@
 
 #include "drawing_window/offset_contour.h"
 #include "drawing_window/start_point.h"
-#include "machine_link/job_values.h"
 #include "machine_link/machine_context.h"
 #include "model/geometry.h"
 #include "model/numeric.h"
@@ -79,10 +78,9 @@ private:
 
 }  // namespace
 
-ToolPathMachine ToolPathMachineOf(const MachineContext& ctx, const JobValues& job, ProjectKind kind) {
+ToolPathMachine ToolPathMachineOf(const MachineContext& ctx, ProjectKind kind) {
     ToolPathMachine m;
     m.kind = kind;
-    m.PlungePitch = job.PlungePitch;
     m.ZReversed = ctx.PlotParams.ZReversed != 0;
     m.Firmware550 = ctx.Firmware550;
     return m;
@@ -144,7 +142,7 @@ void BuildInto(std::vector<tpunkt>& path, PathLengths& len, const tfigura& f, co
     }
     const double engraveOffset = engrave ? MmToUnits(machine.kind, depth) - maxFigureZ : 0.0;
     // A pitch that gains no depth per lap would ramp for ever: it plunges straight down, as 100 does.
-    const double pitch = machine.PlungePitch > 0.0 ? machine.PlungePitch : 100.0;
+    const double pitch = settings.PlungePitch > 0.0 ? settings.PlungePitch : 100.0;
     const bool ramp = pitch < 100.0;
     if (!ramp) top = depth;
     double z = top;

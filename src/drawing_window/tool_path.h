@@ -17,20 +17,17 @@ namespace vellisk {
 class Settings;
 class Notifier;
 class MachineContext;
-struct JobValues;
 
 // What one preparation run needs besides the settings: the project kind and the machine's
-// process-wide values, taken at the moment of the call.
+// values, taken at the moment of the call.
 struct ToolPathMachine {
     ProjectKind kind = KindHpgl;
-    double PlungePitch = 100.0;  // mm of depth per lap of the ramp; 100 or more: no ramp
     bool ZReversed = false;
     bool Firmware550 = false;
 };
 
-// The machine values of a preparation run, from the machine context and the job's values at the
-// moment of the call.
-ToolPathMachine ToolPathMachineOf(const MachineContext& ctx, const JobValues& job, ProjectKind kind);
+// The machine values of a preparation run, from the machine context at the moment of the call.
+ToolPathMachine ToolPathMachineOf(const MachineContext& ctx, ProjectKind kind);
 
 // What the 3-D paths of a preparation run were made from. A figure's 3-D path is not kept (it
 // is many times the job it becomes): the job writer has it made again, figure by figure, from

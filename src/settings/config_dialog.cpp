@@ -84,12 +84,13 @@ void ConfigDialog::VIChange() {
     } else {
         settings_.SetRange(setting::WorkSpeed, settings_.Minimum(setting::WorkSpeed), p.MaxWorkSpeed);
     }
-    job_.PlungePitch = p.Laser ? 100.0 : settings_.Number(setting::SpiralPitch);
+    settings_.SetPlungePitch(p.Laser ? 100.0 : settings_.Number(setting::SpiralPitch));
 }
 
 void ConfigDialog::AspectChange(const std::string& changed) {
     if (InAspectChange || !settings_.Flag(setting::KeepProportions)) return;
-    const double r = job_.BmpWidthPixels / job_.BmpHeightPixels;
+    const Settings::PicturePixels picture = settings_.PictureSize();
+    const double r = picture.width / picture.height;
     if (!std::isfinite(r) || r <= 0) return;
     const ScopedFlag hold(InAspectChange);
     if (changed == setting::PictureWidth.file)

@@ -62,7 +62,8 @@ struct GlobalLiveValues {
 
 class ConfigDialog {
 public:
-    // The configuration sets the environment's unit and the job's start height and plunge pitch.
+    // The configuration sets the environment's unit, the job's start height and the settings'
+    // plunge pitch.
     ConfigDialog(Settings& settings, MachineContext& ctx, ProgramEnvironment& env, JobValues& job, Notifier& notifier);
     ~ConfigDialog();
     ConfigDialog(const ConfigDialog&) = delete;

@@ -15,6 +15,7 @@ CutSettings CutSettingsOf(const Settings& settings) {
 #define CUT_SETTING(name) cut.name = Read(settings, setting::name);
 #include "settings/cut_settings.def"
 #undef CUT_SETTING
+    cut.PlungePitch = settings.PlungePitch();
     return cut;
 }
 

@@ -22,6 +22,8 @@ struct CutSettings {
 #define CUT_SETTING(name) SettingValue<decltype(setting::name)> name{};
 #include "settings/cut_settings.def"
 #undef CUT_SETTING
+    // mm of depth per lap of a ramped plunge; 100 or more: no ramp (Settings::PlungePitch).
+    double PlungePitch = 100.0;
 
     // The depth of a figure comes from its layer.
     bool Multilayer() const { return ProjectType == 1; }

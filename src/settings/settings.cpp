@@ -280,4 +280,14 @@ void Settings::RemoveListener(int id) {
     });
 }
 
+Settings::PicturePixels Settings::PictureSize() const {
+    std::shared_lock lock(mutex_);
+    return picture_;
+}
+
+void Settings::SetPictureSize(double width, double height) {
+    std::unique_lock lock(mutex_);
+    picture_ = {width, height};
+}
+
 }  // namespace vellisk

@@ -91,6 +91,21 @@ public:
     int AddListener(std::function<void(const std::string&)> listener);
     void RemoveListener(int id);
 
+    // The depth per lap of a ramped plunge in force (mm; 100 or more: a straight plunge): the
+    // configuration derives it from the spiral pitch whenever a setting that affects tool paths
+    // changes (100 on a laser); 100 until it first does. Jobs read it with their settings.
+    double PlungePitch() const { return plungePitch_.load(); }
+    void SetPlungePitch(double mm) { plungePitch_.store(mm); }
+
+    // The size in pixels of the bitmap in hand (the last one loaded or burned), whose proportions
+    // the picture-size edits keep; 1 x 1 until there is one.
+    struct PicturePixels {
+        double width = 1.0;
+        double height = 1.0;
+    };
+    PicturePixels PictureSize() const;
+    void SetPictureSize(double width, double height);
+
     // The definitions with their design defaults, in component-list order (also the line order
     // of the settings files).
     static const std::vector<SettingDefinition>& Definitions();
@@ -141,6 +156,8 @@ private:
     };
     std::vector<std::shared_ptr<Listener>> listeners_;
     int nextListener_ = 1;
+    std::atomic<double> plungePitch_{100.0};
+    PicturePixels picture_;
 };
 
 // Limits a number to a range the way the edit fields do: equal bounds mean no range; below the

@@ -82,7 +82,7 @@ struct BurnRig : test::MachineRig {
         streamer = std::make_unique<TTransArm>(ctx, env, *layer, notifier);
         transfer = std::make_unique<Ttransmisja>(ctx, env, jobValues, *layer, notifier);
         settings.SetNumber(setting::PictureWidth, widthMm);
-        EXPECT_TRUE(raster.LoadBMP(std::move(picture), settings, jobValues));
+        EXPECT_TRUE(raster.LoadBMP(std::move(picture), settings));
         settings.SetNumber(setting::BurnPitch, 0.25);
         settings.SetNumber(setting::PowerForBlack, 100);
         settings.SetNumber(setting::PowerForWhite, 0);
@@ -189,12 +189,16 @@ struct TrafficUsb : sim::FakeArmTransport {
 TEST(BitmapBurn, StartReadsTheMachineOnceThenBurns) {
     BurnRig b(SmallPicture());
     b.settings.SetNumber(setting::PictureHeight, 0.5);
+    b.settings.SetPictureSize(7, 7);  // another bitmap loaded since
     TrafficUsb usb(b.model, LinkKind::Usb);
     b.layer->SetUsb(&usb);
     b.jobs->Start1Click();
     ASSERT_TRUE(b.WaitEnd());
     b.gui.RunPending();
     EXPECT_TRUE(b.recorded.messages.empty());
+    // The picture-size proportions are again those of the bitmap burned.
+    EXPECT_DOUBLE_EQ(b.settings.PictureSize().width, 4);
+    EXPECT_DOUBLE_EQ(b.settings.PictureSize().height, 3);
     const auto sbb = std::find(usb.traffic.begin(), usb.traffic.end(), "SBB");
     ASSERT_NE(sbb, usb.traffic.end());
     const std::vector<std::string> beforeBurn(usb.traffic.begin(), sbb);
@@ -638,18 +642,17 @@ TEST(BitmapBurnOverTcp, ALineOfWholePacketsEndsAtTheStatusRequest) {
 
 TEST(BitmapProject, PictureSizeFollowsTheConfiguredWidth) {
     Settings settings;
-    test::MachineRig machine;
     RasterProject p;
     settings.SetNumber(setting::PictureWidth, 30);
-    ASSERT_TRUE(p.LoadBMP(Grey(600, 300, 1), settings, machine.jobValues));
+    ASSERT_TRUE(p.LoadBMP(Grey(600, 300, 1), settings));
     EXPECT_DOUBLE_EQ(settings.Number(setting::PictureHeight), 15);
     EXPECT_DOUBLE_EQ(p.ProjectWidth, 30);
     EXPECT_DOUBLE_EQ(p.ProjectHeight, 15);
-    EXPECT_DOUBLE_EQ(machine.jobValues.BmpWidthPixels, 600);
-    EXPECT_DOUBLE_EQ(machine.jobValues.BmpHeightPixels, 300);
+    EXPECT_DOUBLE_EQ(settings.PictureSize().width, 600);
+    EXPECT_DOUBLE_EQ(settings.PictureSize().height, 300);
     RasterProject bad;
-    EXPECT_FALSE(bad.LoadBMP(RasterPicture{}, settings, machine.jobValues));
-    EXPECT_DOUBLE_EQ(machine.jobValues.BmpWidthPixels, 600) << "a picture that cannot be read changes nothing";
+    EXPECT_FALSE(bad.LoadBMP(RasterPicture{}, settings));
+    EXPECT_DOUBLE_EQ(settings.PictureSize().width, 600) << "a picture that cannot be read changes nothing";
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ namespace vellisk {
 namespace {
 
 // The job of an empty drawing for the machine in force at start-up (model set 0 on the
-// parallel port) with the default settings: 61 bytes; its results are kept for the job start.
+// parallel port) with the default settings: 61 bytes, starting at the travel height.
 TEST(JobEndToEndTest, EmptyJobOfTheStartUpMachine) {
     test::MachineRig rig;
     Settings settings;
@@ -108,8 +108,7 @@ TEST(JobEndToEndTest, EmptyJobOfTheStartUpMachine) {
     w.CloseOutput();
     EXPECT_EQ(sink.data.size(), 61u);
     EXPECT_EQ(JobListing(sink.data, rig.ctx.CommandLengths.Entries()).substr(0, 25), "v 0 267\nv 1 533\nv 3 1333\n");
-    StoreJobResults(rig.jobValues, w);
-    EXPECT_DOUBLE_EQ(rig.jobValues.StreamStartZ, 15.5);
+    EXPECT_DOUBLE_EQ(w.StreamStartZ(), 15.5);
     EXPECT_NEAR(w.JobExtentMax().Z, 15.5, 0.001);  // the empty park move still counts
     EXPECT_DOUBLE_EQ(w.JobExtentMax().X, 0.0);
 }

@@ -643,9 +643,9 @@ TEST(JobWriterFigureTest, StraightPlungeOnlyWithoutRampPolishingOrEngraving) {
     f.ToolPath3D = {{0, 0, 0}, {400, 0, 0}, {400, 400, 0}};
     // The approach and the plunge each set speed 3 to the drilling feed (500 ticks).
     EXPECT_EQ(Count(FigureLines(machine, settings, f), "v 3 500"), 2);
-    machine.PlungePitch = 2;
+    settings.SetPlungePitch(2);
     EXPECT_EQ(Count(FigureLines(machine, settings, f), "v 3 500"), 1);
-    machine.PlungePitch = 100;
+    settings.SetPlungePitch(100);
     settings.SetChoice(setting::ProjectType, 1);
     EXPECT_EQ(Count(FigureLines(machine, settings, f), "v 3 500"), 1);
     settings.SetChoice(setting::ProjectType, 0);

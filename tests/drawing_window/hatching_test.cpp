@@ -34,7 +34,7 @@ protected:
         settings.SetFlag(setting::AutoOrder, false);
     }
     bool Hatch(double spacing, double angle, bool outline = false, bool twoWay = false) {
-        Kreskowanie k(*project, CutSettingsOf(settings), env, jobValues, notifier);
+        Kreskowanie k(*project, CutSettingsOf(settings), env, notifier);
         return k.Run({spacing, angle, outline, twoWay});
     }
     // The hatch lines in cutting order, each as the record of a figure of its own.
@@ -60,7 +60,7 @@ protected:
 TEST_F(Hatching, ScanLinesStandOffTheEdgesByTheMargin) {
     settings.SetNumber(setting::ToolDiameter, 3.0);
     Load({Rect(0, 0, 400, 400)});
-    Kreskowanie k(*project, CutSettingsOf(settings), env, jobValues, notifier);
+    Kreskowanie k(*project, CutSettingsOf(settings), env, notifier);
     std::vector<double> ys;
     k.ScanLineSeen = [&](const tpunkt& a, const tpunkt& b) {
         EXPECT_EQ(a.Y, b.Y);
@@ -98,7 +98,7 @@ TEST_F(Hatching, SquareGivesLinesFortyUnitsApartFromSideToSide) {
                          MmToUnits(KindHpgl, settings.Number(setting::MaterialThickness) + settings.Number(setting::AboveTable) -
                                                  settings.Number(setting::MillingDepth)));
     }
-    EXPECT_TRUE(jobValues.HatchingDone);
+    EXPECT_TRUE(project->HatchingDone());
     EXPECT_FALSE(project->Figure(0).ToCut);  // the outline is not cut without the option
     EXPECT_DOUBLE_EQ(project->TotalCutLength, UnitsToMm(KindHpgl, 1600.0 + 10 * 400.0));
 }
@@ -194,7 +194,7 @@ TEST_F(Hatching, SpacingBelowAHundredthIsRefusedBeforeAnythingIsAdded) {
     EXPECT_FALSE(Hatch(0.0, 0.0));
     EXPECT_FALSE(Hatch(0.005, 45.0));
     EXPECT_EQ(project->Count(), 1);
-    EXPECT_FALSE(jobValues.HatchingDone);
+    EXPECT_FALSE(project->HatchingDone());
     EXPECT_TRUE(project->Figure(0).ToCut);
     ASSERT_EQ(notifier.messages.size(), 2u);
     EXPECT_NE(notifier.messages[0].text.find("0.01 mm"), std::string::npos);
@@ -207,13 +207,14 @@ TEST_F(Hatching, SpacingBelowAHundredthIsRefusedBeforeAnythingIsAdded) {
 
 TEST_F(Hatching, TheDialogsChoicesAreKeptOnlyWhenTheHatchingWentThrough) {
     Load({Rect(0, 0, 400, 400)});
-    EXPECT_FALSE(HatchWithChoices(*project, CutSettingsOf(settings), env, jobValues, notifier, {0.0, 30.0, true, true}));
-    EXPECT_DOUBLE_EQ(jobValues.HatchChoices.SpacingMm, HatchOptions{}.SpacingMm);
-    EXPECT_TRUE(HatchWithChoices(*project, CutSettingsOf(settings), env, jobValues, notifier, {2.0, 30.0, true, false}));
-    EXPECT_EQ(jobValues.HatchChoices.SpacingMm, 2.0);
-    EXPECT_EQ(jobValues.HatchChoices.AngleDeg, 30.0);
-    EXPECT_TRUE(jobValues.HatchChoices.CutOutline);
-    EXPECT_FALSE(jobValues.HatchChoices.TwoWay);
+    HatchOptions last;
+    EXPECT_FALSE(HatchWithChoices(*project, CutSettingsOf(settings), env, last, notifier, {0.0, 30.0, true, true}));
+    EXPECT_DOUBLE_EQ(last.SpacingMm, HatchOptions{}.SpacingMm);
+    EXPECT_TRUE(HatchWithChoices(*project, CutSettingsOf(settings), env, last, notifier, {2.0, 30.0, true, false}));
+    EXPECT_EQ(last.SpacingMm, 2.0);
+    EXPECT_EQ(last.AngleDeg, 30.0);
+    EXPECT_TRUE(last.CutOutline);
+    EXPECT_FALSE(last.TwoWay);
     EXPECT_GT(project->Count(), 1);
 }
 
@@ -224,7 +225,7 @@ TEST_F(Hatching, GcodeDrawingIsLeftAlone) {
     EXPECT_EQ(project->Count(), 1);
     EXPECT_EQ(project->TotalCutLength, cut);
     EXPECT_TRUE(project->Figure(0).ToCut);
-    EXPECT_FALSE(jobValues.HatchingDone);
+    EXPECT_FALSE(project->HatchingDone());
 }
 
 TEST_F(Hatching, SecondHatchingAfterAResortHatchesEveryOriginalFigure) {
@@ -251,14 +252,14 @@ TEST_F(Hatching, ScanOnAllCoresGivesTheListOfOneScanLineAfterTheOther) {
     }
     Load(figs);
     std::vector<std::pair<tpunkt, tpunkt>> scan;
-    Kreskowanie all(*project, CutSettingsOf(settings), env, jobValues, notifier);
+    Kreskowanie all(*project, CutSettingsOf(settings), env, notifier);
     all.ScanLineSeen = [&](const tpunkt& a, const tpunkt& b) { scan.emplace_back(a, b); };
     all.Scan(project->ProjectHeight, project->ProjectWidth, 0.5, 0.25 * std::numbers::pi);
     ASSERT_GT(all.ScanLines(), 1000);
     auto parallel = std::move(project);
 
     Load(figs);
-    Kreskowanie one(*project, CutSettingsOf(settings), env, jobValues, notifier);
+    Kreskowanie one(*project, CutSettingsOf(settings), env, notifier);
     for (const auto& [a, b] : scan) one.DodajKreski(a, b);
     ASSERT_EQ(all.LinesAdded(), one.LinesAdded());
     ASSERT_EQ(parallel->Count(), project->Count());
@@ -277,15 +278,15 @@ TEST_F(Hatching, ScanOnAllCoresGivesTheListOfOneScanLineAfterTheOther) {
 TEST_F(Hatching, AfterOkToolPathsAndTheLayerOfHatchLines) {
     Load({Rect(0, 0, 1000, 1000, 3)}, KindDxf);
     ASSERT_TRUE(Hatch(1.0, 0.0));
-    AfterHatching(*project, CutSettingsOf(settings), jobValues);  // no ramp: the paths stay as hatching made them
+    AfterHatching(*project, CutSettingsOf(settings));  // no ramp: the paths stay as hatching made them
     EXPECT_EQ(Lines()[0]->ToolPath3D.size(), 2u);
     EXPECT_FALSE(project->Layers->Slot(0).Used);
-    jobValues.PlungePitch = 0.5;
-    AfterHatching(*project, CutSettingsOf(settings), jobValues);
+    settings.SetPlungePitch(0.5);
+    AfterHatching(*project, CutSettingsOf(settings));
     EXPECT_GT(project->ToolPathOf(*Lines()[0]).size(), 2u);  // ramped now
     EXPECT_FALSE(project->Layers->Slot(0).Used);
     settings.SetChoice(setting::ProjectType, 1);  // a layer project gets the layer of the hatch lines
-    AfterHatching(*project, CutSettingsOf(settings), jobValues);
+    AfterHatching(*project, CutSettingsOf(settings));
     EXPECT_TRUE(project->Layers->Slot(0).Used);
     EXPECT_TRUE(project->Layers->Slot(3).Used);
 }
@@ -296,8 +297,8 @@ TEST_F(Hatching, AfterOkToolPathsAndTheLayerOfHatchLines) {
 TEST_F(Hatching, SavedJobIsTheJobOfEveryLineAsAFigureOfItsOwn) {
     Load({Rect(0, 0, 4000, 4000), Rect(1000, 1000, 3000, 3000)});
     ASSERT_TRUE(Hatch(1.0, 30.0, true, true));
-    jobValues.PlungePitch = 0.5;
-    AfterHatching(*project, CutSettingsOf(settings), jobValues);
+    settings.SetPlungePitch(0.5);
+    AfterHatching(*project, CutSettingsOf(settings));
     ASSERT_TRUE(Hatch(2.0, 0.0, true));
     ASSERT_GT(project->Count(), 250);
     test::TempDir tmp;
@@ -327,10 +328,10 @@ TEST_F(Hatching, SavedJobIsTheJobOfEveryLineAsAFigureOfItsOwn) {
 TEST_F(Hatching, SmoothedLineKeepsItsSegmentsWhenTurnedRound) {
     ctx.Firmware550 = true;
     settings.SetFlag(setting::Smoothing, true);
-    jobValues.PlungePitch = 0.5;
+    settings.SetPlungePitch(0.5);
     Load({Rect(0, 0, 400, 400)});
     ASSERT_TRUE(Hatch(1.0, 0.0));
-    AfterHatching(*project, CutSettingsOf(settings), jobValues);
+    AfterHatching(*project, CutSettingsOf(settings));
     ASSERT_TRUE(project->IsLine(1));
     tfigura room;
     const tpunkt first = project->View(1, room).Contour[0], second = project->View(1, room).Contour[1];

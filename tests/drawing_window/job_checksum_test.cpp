@@ -77,7 +77,7 @@ std::string JobOf(const std::filesystem::path& drawing, const JobSetup& setup, c
     machine.ctx.PlotState.Model = setup.model;
     machine.ctx.OsIsNT = setup.usb;
     SelectMachineModel(machine.ctx, machine.env, notifier);
-    machine.jobValues.PlungePitch = setup.plungePitch;
+    settings.SetPlungePitch(setup.plungePitch);
     const int kind = FileKindOf(drawing);
     Project project(kind, settings, machine.ctx, machine.env, machine.jobValues, notifier);
     auto input = MakeDrawingInput(machine.ctx, settings);

@@ -65,7 +65,7 @@ constexpr double kDepth = 5.5 * kUnits;
 
 TEST(ToolPath3D, ClosedRampDescendsOverTwoAndAHalfLapsThenOneLapAtDepth) {
     Fixture fx;
-    fx.machine.PlungePitch = 2.0;
+    fx.settings.SetPlungePitch(2.0);
     tfigura& f = fx.Square(1000);
     fx.Run();
     const auto& p = f.ToolPath3D;
@@ -89,7 +89,7 @@ TEST(ToolPath3D, ClosedRampDescendsOverTwoAndAHalfLapsThenOneLapAtDepth) {
 
 TEST(ToolPath3D, NoRampCutsOneLapAtDepthFromTheFirstPoint) {
     Fixture fx;
-    fx.machine.PlungePitch = 100.0;
+    fx.settings.SetPlungePitch(100.0);
     tfigura& f = fx.Square(1000, 50, 70);
     fx.Run();
     const auto& p = f.ToolPath3D;
@@ -105,7 +105,7 @@ TEST(ToolPath3D, PitchWithoutDescentPlungesStraightInsteadOfRampingForEver) {
     for (double pitch : {0.0, -2.0, std::nan("")}) {
         SCOPED_TRACE(pitch);
         Fixture fx;
-        fx.machine.PlungePitch = pitch;
+        fx.settings.SetPlungePitch(pitch);
         tfigura& closed = fx.Square(1000, 50, 70);
         tfigura& open = fx.Add({{0, 0, 0}, {500, 0, 0}, {1000, 0, 0}}, true);
         open.CutPath = test::PlanPoints(open.Contour);
@@ -119,7 +119,7 @@ TEST(ToolPath3D, PitchWithoutDescentPlungesStraightInsteadOfRampingForEver) {
 
 TEST(ToolPath3D, PolishingRampsOnTheRoughingPathAndFinishesAtDepth) {
     Fixture fx;
-    fx.machine.PlungePitch = 2.0;
+    fx.settings.SetPlungePitch(2.0);
     fx.settings.SetFlag(setting::Polishing, true);
     fx.settings.SetNumber(setting::PolishThickness, 0.3);  // 12 units outside the contour
     fx.settings.SetNumber(setting::PolishStart, 0.5);
@@ -155,7 +155,7 @@ TEST(ToolPath3D, PolishingRampsOnTheRoughingPathAndFinishesAtDepth) {
 
 TEST(ToolPath3D, OpenPathRampsBackAndForthAndEndsAtAnEndAtDepth) {
     Fixture fx;
-    fx.machine.PlungePitch = 2.0;
+    fx.settings.SetPlungePitch(2.0);
     tfigura& f = fx.Add({{0, 0, 0}, {500, 0, 0}, {1000, 0, 0}}, true);
     f.CutPath = test::PlanPoints(f.Contour);  // an open figure keeps the path it was loaded with
     fx.Run();
@@ -184,7 +184,7 @@ TEST(ToolPath3D, OpenPathRampsBackAndForthAndEndsAtAnEndAtDepth) {
 
 TEST(ToolPath3D, PointFigureGoesDownOnce) {
     Fixture fx;
-    fx.machine.PlungePitch = 2.0;
+    fx.settings.SetPlungePitch(2.0);
     tfigura& f = fx.Add({{30, 40, 0}}, true);
     f.CutPath = test::PlanPoints(f.Contour);
     fx.Run();
@@ -193,7 +193,7 @@ TEST(ToolPath3D, PointFigureGoesDownOnce) {
     EXPECT_DOUBLE_EQ(f.ToolPath3D[1].Z, kDepth);
     EXPECT_DOUBLE_EQ(f.ExtraLength, kTop - kDepth);
 
-    fx.machine.PlungePitch = 100.0;
+    fx.settings.SetPlungePitch(100.0);
     fx.Run();
     ASSERT_EQ(f.ToolPath3D.size(), 2u);
     EXPECT_DOUBLE_EQ(f.ToolPath3D[0].Z, kDepth);
@@ -202,7 +202,7 @@ TEST(ToolPath3D, PointFigureGoesDownOnce) {
 
 TEST(AddOutline, StartHeightTotalsAndTravel) {
     Fixture fx;
-    fx.machine.PlungePitch = 100.0;
+    fx.settings.SetPlungePitch(100.0);
     fx.Square(1000);
     tfigura& empty = fx.Add({}, false);
     (void)empty;
@@ -229,7 +229,7 @@ TEST(AddOutline, StartHeightTotalsAndTravel) {
 
 TEST(AddOutline, ToolRadiusAndScaleGiveTheOffset) {
     Fixture fx;
-    fx.machine.PlungePitch = 100.0;
+    fx.settings.SetPlungePitch(100.0);
     fx.settings.SetFlag(setting::AllowForDiameter, true);
     fx.settings.SetNumber(setting::ToolDiameter, 3);  // radius 1.5 mm
     fx.settings.SetNumber(setting::Scale, 50);    // drawing at half size: 3 mm, 120 units
@@ -289,7 +289,7 @@ TEST(AddOutline, GcodeAndBitmapProjectsAreLeftAlone) {
 
 TEST(AddOutline, EngravingAtHeightsPutsTheHighestPointAtDepth) {
     Fixture fx;
-    fx.machine.PlungePitch = 100.0;
+    fx.settings.SetPlungePitch(100.0);
     fx.settings.SetFlag(setting::EngraveAtHeights, true);
     tfigura& a = fx.Add({{0, 0, 80}, {0, 1000, 80}, {1000, 1000, 40}, {0, 0, 80}}, false);
     fx.Run();
@@ -327,7 +327,7 @@ namespace {
 TEST(ToolPath3D, OpenPathWithPolishingRoughsAboveThenFinishesAtDepth) {
     for (double pitch : {100.0, 2.0}) {
         Fixture fx;
-        fx.machine.PlungePitch = pitch;
+        fx.settings.SetPlungePitch(pitch);
         fx.settings.SetFlag(setting::Polishing, true);
         fx.settings.SetNumber(setting::PolishStart, 0.5);
         tfigura& f = fx.Add({{0, 0, 0}, {1000, 0, 0}}, true);
@@ -350,7 +350,7 @@ TEST(ToolPath3D, OpenPathWithPolishingRoughsAboveThenFinishesAtDepth) {
 
 TEST(ToolPath3D, FinePitchGivesManyLapsInOneVector) {
     Fixture fx;
-    fx.machine.PlungePitch = 0.01;
+    fx.settings.SetPlungePitch(0.01);
     fx.settings.SetNumber(setting::MillingDepth, 10);
     tfigura& f = fx.Square(1000);
     fx.Run();
@@ -369,12 +369,10 @@ namespace {
 
 TEST(AddOutline, MachineValuesComeFromTheMachineContext) {
     test::MachineRig machine;
-    machine.jobValues.PlungePitch = 2.5;
     machine.ctx.PlotParams.ZReversed = 1;
     machine.ctx.Firmware550 = true;
-    const ToolPathMachine m = ToolPathMachineOf(machine.ctx, machine.jobValues, KindDxf);
+    const ToolPathMachine m = ToolPathMachineOf(machine.ctx, KindDxf);
     EXPECT_EQ(m.kind, KindDxf);
-    EXPECT_DOUBLE_EQ(m.PlungePitch, 2.5);
     EXPECT_TRUE(m.ZReversed);
     EXPECT_TRUE(m.Firmware550);
 }

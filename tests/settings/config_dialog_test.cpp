@@ -9,6 +9,7 @@
 #include "machine_link/machine_params.h"
 #include "model/length_unit.h"
 #include "settings/config_dialog.h"
+#include "settings/cut_settings.h"
 #include "settings/number_text.h"
 #include "settings/settings_files.h"
 #include "support/machine_rig.h"
@@ -74,7 +75,7 @@ TEST_F(ConfigDialogTest, MachineLimitsForALaserAndForTheParallelPort) {
     EXPECT_EQ(settings.Minimum(setting::WorkPower), 0);
     EXPECT_EQ(dlg.UnitLabel("work_power"), "[%]");
     settings.SetNumber(setting::SpiralPitch, 2);
-    EXPECT_EQ(jobValues.PlungePitch, 100.0);  // a laser never ramps
+    EXPECT_EQ(CutSettingsOf(settings).PlungePitch, 100.0);  // a laser never ramps
 
     UseSet(kSetBKT);
     dlg.SetParam();
@@ -82,7 +83,7 @@ TEST_F(ConfigDialogTest, MachineLimitsForALaserAndForTheParallelPort) {
     EXPECT_EQ(settings.Maximum(setting::DrillFeed), 180);
     EXPECT_EQ(settings.Maximum(setting::WorkPower), 100);  // the powers keep their range
     settings.SetNumber(setting::SpiralPitch, 3);
-    EXPECT_EQ(jobValues.PlungePitch, 3.0);
+    EXPECT_EQ(CutSettingsOf(settings).PlungePitch, 3.0);  // the job reads it with its settings
 
     UseSet(kSetJKT);
     dlg.SetParam();
@@ -107,8 +108,7 @@ TEST_F(ConfigDialogTest, UnitSwitchKeepsMillimetresExact) {
 }
 
 TEST_F(ConfigDialogTest, PictureSizesKeepTheAspect) {
-    jobValues.BmpWidthPixels = 2;
-    jobValues.BmpHeightPixels = 1;
+    settings.SetPictureSize(2, 1);
     settings.SetNumber(setting::PictureWidth, 100);
     EXPECT_EQ(settings.Number(setting::PictureHeight), 50);
     settings.SetNumber(setting::PictureHeight, 10);

@@ -92,6 +92,7 @@ TEST_F(DrawingDialogs, InformationFormShowsTheProjectsNumbers) {
 TEST_F(DrawingDialogs, HatchingRefusesSpacingZeroThenHatchesOnOk) {
     settings.SetFlag(setting::AllowForDiameter, false);
     Load({test::Rect(0, 0, 400, 400)}, KindHpgl);
+    HatchOptions lastChoices;
     WhenShown<ui::TFormKreski>([this](ui::TFormKreski& d) {
         test::Type(d.Odstep(), "0");
         QTest::mouseClick(d.OkButton(), Qt::LeftButton);
@@ -102,10 +103,10 @@ TEST_F(DrawingDialogs, HatchingRefusesSpacingZeroThenHatchesOnOk) {
         QTest::mouseClick(d.WytnijObrys(), Qt::LeftButton);
         QTest::mouseClick(d.OkButton(), Qt::LeftButton);
     });
-    EXPECT_TRUE(ui::ShowHatchingDialog(*project, settings, env, jobValues, notifier));
+    EXPECT_TRUE(ui::ShowHatchingDialog(*project, settings, env, lastChoices, notifier));
     EXPECT_EQ(project->Count(), 11);
     EXPECT_TRUE(project->Figure(0).ToCut);  // the outline is cut too
-    EXPECT_TRUE(jobValues.HatchingDone);
+    EXPECT_TRUE(project->HatchingDone());
     tfigura room;
     for (std::int32_t i = 1; i < project->Count(); ++i) EXPECT_EQ(project->View(i, room).Contour[0].Y, 40.0 * i);
     // The next showing offers the last choices.
@@ -115,7 +116,7 @@ TEST_F(DrawingDialogs, HatchingRefusesSpacingZeroThenHatchesOnOk) {
         EXPECT_TRUE(d.WytnijObrys()->isChecked());
         QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
     });
-    EXPECT_FALSE(ui::ShowHatchingDialog(*project, settings, env, jobValues, notifier));
+    EXPECT_FALSE(ui::ShowHatchingDialog(*project, settings, env, lastChoices, notifier));
     EXPECT_EQ(project->Count(), 11);
 }
 

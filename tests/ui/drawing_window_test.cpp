@@ -118,7 +118,8 @@ TEST(DrawingWindow, AHatchLineIsPickedSwitchedOffAndTurnedRoundByDraggingItsStar
     Window w;
     w.Open({{{{0, 0}, {100, 0}, {100, 80}, {0, 80}}, true}});
     Project& p = w.child->project();
-    ASSERT_TRUE(HatchWithChoices(p, CutSettingsOf(w.settings), w.env, w.jobValues, w.notifier, {10.0, 0.0, true, false}));
+    HatchOptions last;
+    ASSERT_TRUE(HatchWithChoices(p, CutSettingsOf(w.settings), w.env, last, w.notifier, {10.0, 0.0, true, false}));
     std::int32_t line = -1;
     for (std::int32_t i = 0; i < p.Count(); ++i)
         if (p.IsLine(i) && std::abs(p.Line(i).Y0 - 4000.0) < 500.0) line = i;

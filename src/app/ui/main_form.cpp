@@ -228,7 +228,7 @@ bool TMainForm::OpenDrawing(const QString& file) {
     if (!child && config_) {
         // The frame's own: the project's contour view.
         if (kind == KindBitmap)
-            child = std::make_unique<ProjectChild>(kind, config_->settings(), env_, job_, notifier_, config_);
+            child = std::make_unique<ProjectChild>(kind, config_->settings(), env_, notifier_, config_);
         else
             child = std::make_unique<MdiDrawingChild>(kind, config_->settings(), ctx_, env_, job_, notifier_,
                                                       [this] { return view_; });
@@ -253,7 +253,6 @@ bool TMainForm::OpenDrawing(const QString& file) {
         }
     }
     if (config_) config_->Global.OpenDir = FolderOfFile(QFileInfo(file).absoluteFilePath().toStdString());
-    job_.HatchingDone = false;
     if (loaded) {
         QWidget* widget = child->Widget();
         QMdiSubWindow* w = mdi_->addSubWindow(widget);

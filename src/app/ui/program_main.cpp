@@ -102,7 +102,7 @@ public:
     std::unique_ptr<DrawingChild> CreateDrawing(int kind) override {
         ConfigDialog* config = p_.config_.get();
         if (kind == KindBitmap)
-            return std::make_unique<ProjectChild>(kind, config->settings(), p_.env_, p_.job_, *p_.notifier_, config);
+            return std::make_unique<ProjectChild>(kind, config->settings(), p_.env_, *p_.notifier_, config);
         auto child = std::make_unique<MdiDrawingChild>(kind, config->settings(), *p_.ctx_, p_.env_, p_.job_,
                                                        *p_.notifier_, [this] { return p_.main_->View(); });
         // The window's layers and information commands (its popup menu and the frame's items).
@@ -158,7 +158,7 @@ public:
     }
     bool ShowHatching() override {
         TMDIChild* w = ActiveWindow();
-        return w && ShowHatchingDialog(w->project(), p_.config_->settings(), p_.env_, p_.job_, *p_.notifier_,
+        return w && ShowHatchingDialog(w->project(), p_.config_->settings(), p_.env_, p_.hatchChoices_, *p_.notifier_,
                                        p_.main_.get());
     }
 

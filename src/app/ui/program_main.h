@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "machine_link/job_values.h"
+#include "model/hatch_options.h"
 #include "model/program_environment.h"
 #include "platform/instance_lock.h"
 
@@ -115,6 +116,8 @@ private:
     std::chrono::steady_clock::time_point endAsked_;
     ProgramEnvironment env_;
     JobValues job_;  // the job in hand: job control, the configuration, the drawings and the link read it
+    // The hatching dialog's choices at its last OK, offered at its next showing in any window.
+    HatchOptions hatchChoices_;
     std::unique_ptr<MachineContext> ctx_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<FrameNotifier> notifier_;

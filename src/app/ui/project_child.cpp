@@ -8,7 +8,6 @@
 #include "app/job_drawing.h"
 #include "drawing_window/raster_project.h"
 #include "drawing_window/ui/picture_file.h"
-#include "machine_link/job_values.h"
 #include "machine_link/machine_context.h"
 #include "model/program_environment.h"
 #include "platform/notifier.h"
@@ -43,9 +42,9 @@ private:
     QImage image_;
 };
 
-ProjectChild::ProjectChild(int kind, Settings& settings, const ProgramEnvironment& env, JobValues& job,
-                           Notifier& notifier, ConfigDialog* config)
-    : kind_(kind), settings_(settings), env_(env), jobValues_(job), notifier_(notifier), config_(config) {}
+ProjectChild::ProjectChild(int kind, Settings& settings, const ProgramEnvironment& env, Notifier& notifier,
+                           ConfigDialog* config)
+    : kind_(kind), settings_(settings), env_(env), notifier_(notifier), config_(config) {}
 
 // Job control has ended a burn of this window's picture when the window closed (the frame's
 // DrawingClosing), before the picture goes.
@@ -67,7 +66,7 @@ bool ProjectChild::Load(const QString& file) {
         return false;
     }
     raster_ = std::make_unique<RasterProject>();
-    if (!raster_->LoadBMP(std::move(picture), settings_, jobValues_, config_)) {
+    if (!raster_->LoadBMP(std::move(picture), settings_, config_)) {
         notifier_.Message(env_.Text(TextId::DrawingCannotBeRead) + name, MessageKind::Error);
         raster_.reset();
         return false;

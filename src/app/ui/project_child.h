@@ -9,7 +9,6 @@
 namespace vellisk {
 class ConfigDialog;
 class JobDrawing;
-struct JobValues;
 class Notifier;
 struct ProgramEnvironment;
 class RasterProject;
@@ -22,8 +21,7 @@ class ProjectView;
 
 class ProjectChild : public DrawingChild {
 public:
-    ProjectChild(int kind, Settings& settings, const ProgramEnvironment& env, JobValues& job, Notifier& notifier,
-                 ConfigDialog* config);
+    ProjectChild(int kind, Settings& settings, const ProgramEnvironment& env, Notifier& notifier, ConfigDialog* config);
     ~ProjectChild() override;
 
     QWidget* Widget() override;
@@ -43,7 +41,6 @@ private:
     int zoom_ = 1;
     Settings& settings_;
     const ProgramEnvironment& env_;
-    JobValues& jobValues_;
     Notifier& notifier_;
     ConfigDialog* config_;
     std::unique_ptr<RasterProject> raster_;

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "drawing_window/project.h"
-#include "machine_link/job_values.h"
 #include "machine_link/machine_context.h"
 #include "model/program_environment.h"
 #include "platform/notifier.h"
@@ -18,9 +17,15 @@
 
 namespace vellisk::ui {
 
-TFormKreski::TFormKreski(Project& project, const CutSettings& settings, const ProgramEnvironment& env, JobValues& job,
-                         Notifier& notifier, const HatchOptions& options, QWidget* parent)
-    : QDialog(parent), project_(project), settings_(settings), env_(env), job_(job), notifier_(notifier) {
+TFormKreski::TFormKreski(Project& project, const CutSettings& settings, const ProgramEnvironment& env,
+                         HatchOptions& lastChoices, Notifier& notifier, QWidget* parent)
+    : QDialog(parent),
+      project_(project),
+      settings_(settings),
+      env_(env),
+      lastChoices_(lastChoices),
+      notifier_(notifier) {
+    const HatchOptions& options = lastChoices;
     setObjectName("FormKreski");
     setModal(true);
     setWindowTitle(Q(env.Text(TextId::HatchCaption)));
@@ -81,7 +86,8 @@ void TFormKreski::ButtonOkClick() {
     bool done = false;
     {
         BusyCursor busy(notifier_);
-        RunReported(notifier_, [&] { done = HatchWithChoices(project_, settings_, env_, job_, notifier_, chosen); });
+        RunReported(notifier_,
+                    [&] { done = HatchWithChoices(project_, settings_, env_, lastChoices_, notifier_, chosen); });
     }
     if (!done) {
         odstep_->setFocus();
@@ -90,15 +96,15 @@ void TFormKreski::ButtonOkClick() {
     accept();
 }
 
-bool ShowHatchingDialog(Project& project, const Settings& settings, const ProgramEnvironment& env, JobValues& job,
-                        Notifier& notifier, QWidget* parent) {
+bool ShowHatchingDialog(Project& project, const Settings& settings, const ProgramEnvironment& env,
+                        HatchOptions& lastChoices, Notifier& notifier, QWidget* parent) {
     // The settings are read once for the hatching and the tool paths after it (the dialog is
     // modal: they cannot change meanwhile).
     const CutSettings cut = CutSettingsOf(settings);
-    TFormKreski form(project, cut, env, job, notifier, job.HatchChoices, parent);
+    TFormKreski form(project, cut, env, lastChoices, notifier, parent);
     if (form.exec() != QDialog::Accepted) return false;
     BusyCursor busy(notifier);
-    RunReported(notifier, [&] { AfterHatching(project, cut, job); });
+    RunReported(notifier, [&] { AfterHatching(project, cut); });
     return true;
 }
 
