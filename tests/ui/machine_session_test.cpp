@@ -56,16 +56,7 @@ struct Session {
     }
     // What the controller received from `from` on that changes something (status, position,
     // base and speed reads left out).
-    std::vector<std::string> Changes(std::size_t from) {
-        auto lock = machine.controller.Lock();
-        std::vector<std::string> out;
-        for (std::size_t i = from; i < model.log.size(); ++i) {
-            const std::string& c = model.log[i].bytes;
-            if (c == "X" || c == "E" || c == "Z" || c == "O" || c.rfind("SX", 0) == 0) continue;
-            out.push_back(c);
-        }
-        return out;
-    }
+    std::vector<std::string> Changes(std::size_t from) { return test::ChangesSince(machine, model, from); }
     // A key to the frame's window, once the frame is the active window again (a box that
     // closed hands the activation back a moment later).
     void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -595,22 +586,6 @@ std::vector<std::string> Told(Session& s, std::size_t from) {
     return out;
 }
 
-// Every message box is closed as an operator would, its text kept.
-struct Boxes {
-    Boxes() {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                    texts.push_back(box->text().toStdString());
-                    box->reject();
-                }
-        });
-        timer.start(20);
-    }
-    QTimer timer;
-    std::vector<std::string> texts;
-};
-
 const std::string F0 = Bytes({'F', 0}), F1 = Bytes({'F', 1}), F2 = Bytes({'F', 2});
 const std::string On = Bytes({'R', 1, 1}), Off = Bytes({'R', 0, 2});
 
@@ -742,7 +717,7 @@ TEST(MachineSession, SigtermDuringHoldOrContinueEndsWithTheJobHeldAndSafe) {
         model.runningReadsAfterStart = 1000000;
         Session s(model);
         s.program.Config().settings().SetNumber(setting::SpinUpTime, 0.0);
-        Boxes boxes;
+        test::BoxReader boxes;
         std::size_t from = 0;
         std::atomic<bool> armed{true};
         QTimer::singleShot(0, [&] {
@@ -791,7 +766,7 @@ TEST(MachineSession, RefusedCommandsLeaveTheJobAsItWas) {
     sim::ControllerModel model = test::BufferedMill();
     model.runningReadsAfterStart = 1000000;
     Session s(model);
-    Boxes boxes;
+    test::BoxReader boxes;
     std::vector<std::string> onStart, onRepeat;
     QString repeatSaid;
     QTimer::singleShot(0, [&] {

@@ -63,16 +63,7 @@ struct Operator {
     }
     // What the controller received from `from` on that changes something (status, position,
     // base and speed reads left out).
-    std::vector<std::string> Changes(std::size_t from) {
-        auto lock = machine.controller.Lock();
-        std::vector<std::string> out;
-        for (std::size_t i = from; i < model.log.size(); ++i) {
-            const std::string& c = model.log[i].bytes;
-            if (c == "X" || c == "E" || c == "Z" || c == "O" || c.rfind("SX", 0) == 0) continue;
-            out.push_back(c);
-        }
-        return out;
-    }
+    std::vector<std::string> Changes(std::size_t from) { return test::ChangesSince(machine, model, from); }
     // Starts the square and lets it stream until the controller has some of it.
     bool Streams() {
         test::KeyTo(&frame, Qt::Key_F2);

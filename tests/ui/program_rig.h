@@ -101,8 +101,7 @@ inline void ConnectOpenStart(ProgramBesideMachine& started, std::string& failure
 // Unless something failed already, waits for the job to stream to its end; `why` if it does not.
 inline void WaitForTheJobsEnd(ProgramBesideMachine& started, std::string& failure,
                               const std::string& why = "the job did not end") {
-    if (failure.empty() && !LoopUntil([&] { return !started.program.Streamer().Streaming(); }, 30000))
-        failure = why;
+    if (failure.empty() && !LoopUntil([&] { return !started.program.Streamer().Streaming(); }, 30000)) failure = why;
 }
 
 // Every message box the program shows is read and closed, as an operator would.
@@ -124,6 +123,20 @@ struct BoxReader {
     QTimer timer;
     std::vector<std::string> texts;
 };
+
+// What the controller received from `from` on that changes something (status, position, base and
+// speed reads left out).
+inline std::vector<std::string> ChangesSince(MachineOnLoopback& machine, const sim::ControllerModel& model,
+                                             std::size_t from) {
+    auto lock = machine.controller.Lock();
+    std::vector<std::string> out;
+    for (std::size_t i = from; i < model.log.size(); ++i) {
+        const std::string& c = model.log[i].bytes;
+        if (c == "X" || c == "E" || c == "Z" || c == "O" || c.rfind("SX", 0) == 0) continue;
+        out.push_back(c);
+    }
+    return out;
+}
 
 // The job the controller has received so far.
 inline std::string ReceivedJob(MachineOnLoopback& machine, const sim::ControllerModel& model) {
