@@ -59,8 +59,9 @@ AboutTexts MakeAboutTexts(const MachineContext& ctx, const ProgramEnvironment& e
 }
 
 bool AboutMachineReader::Read() {
-    // The read takes the session; while anything else has the machine the last read stands.
-    if (jobs_) jobs_->Follow();
+    // The read takes the session (a held job whose connection went no longer keeps it); while
+    // anything else has the machine the last read stands.
+    if (jobs_) (void)jobs_->State();
     const JobSession::Lease lease = jobs_ ? jobs_->Session().Take(JobRequest::MachineDialog) : JobSession::Lease();
     if (jobs_ && !lease) return lastRead_;
     lastRead_ = layer_.ReadStatus() && !layer_.TimedOut();

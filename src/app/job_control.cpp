@@ -73,7 +73,7 @@ void JobControl::Run(JobRequest request, F command) {
     // A command takes the session for its length; one that the state does not allow (another
     // command or an action still runs, a burn has the machine, nothing is held) is refused
     // with a word in the status bar.
-    Follow();
+    FollowConnection();
     {
         const auto lease = session_.Take(request);
         if (!lease) {
@@ -91,24 +91,7 @@ void JobControl::Run(JobRequest request, F command) {
     TellHeldLost();
 }
 
-void JobControl::Refused(JobRequest request) {
-    notifier_.Status(env_.Text(RefusalText(session_.RefusalFor(request))));
-}
-
-void JobControl::Follow() {
-    FollowLink();
-    if (!CommandRunning()) TellHeldLost();
-    const JobState s = session_.State();
-    if (!BurnState(s)) return;
-    if (!burn_ || burn_->Finished()) {
-        // The thread is joined when the next burn starts or the program closes.
-        session_.BurnEnded();
-        return;
-    }
-    // The burn pauses itself on the machine's STOP key, too.
-    if (s == JobState::Burning && burn_->PauseRequested()) session_.BurnPauseAsked();
-    if (burn_->Paused()) session_.BurnPausedNow();
-}
+void JobControl::Refused(JobRequest request) { notifier_.Status(env_.Text(RefusalText(session_.RefusalFor(request)))); }
 
 std::filesystem::path JobControl::JobFile() const { return env_.ProgramDir / "out.cnx"; }
 
@@ -337,7 +320,7 @@ void JobControl::StartJob() {
 void JobControl::Powtrz1Click() {
     // A job that streams runs on: sent again from its start it would run from the middle of
     // the work.
-    Follow();
+    FollowConnection();
     if (session_.State() == JobState::Streaming) {
         notifier_.Status(env_.Text(TextId::JobRunsRefused));
         return;
@@ -379,7 +362,7 @@ void JobControl::Powtrz1Click() {
 }
 
 void JobControl::Wstrzymaj1Click() {
-    Follow();
+    FollowConnection();
     const JobState s = session_.State();
     // A burn pauses after its line; once asked is enough. A held job is held already.
     if (s == JobState::Burning || s == JobState::BurnPausing) {
@@ -398,7 +381,7 @@ void JobControl::Wstrzymaj1Click() {
 }
 
 void JobControl::Kontynuacja1Click() {
-    Follow();
+    FollowConnection();
     const JobState s = session_.State();
     // A paused burn goes on only when the burn is what is held.
     if ((s == JobState::BurnPaused || s == JobState::BurnPausing) && burn_) {
@@ -517,6 +500,11 @@ void JobControl::BurnChecked(JobDrawing& drawing, const CutSettings& js) {
     if (!Sent(Bytes({'V', 1}) + IntToBytes4(work)) || !Sent(Bytes({'T', 3, IdlePowerByte(burn->IdlePower)})) ||
         !Sent(Bytes({'F', 1})))
         return;
+    // The reports reach job control only while this burn runs: one ended from here (EndBurn)
+    // drops what it had handed over.
+    const tBMPThread* reporting = burn.get();
+    burn->OnPaused = [this, reporting] { BurnPausedItself(reporting); };
+    burn->OnEnded = [this, reporting] { BurnEndedItself(reporting); };
     burn_ = std::move(burn);
     burnDrawing_ = &drawing;
     if (!StartBurnThread(*burn_)) {
@@ -536,6 +524,16 @@ void JobControl::EndBurn() {
     burn_->TerminateAndJoin();
     burn_.reset();
     burnDrawing_ = nullptr;
+}
+
+void JobControl::BurnPausedItself(const tBMPThread* burn) {
+    // A Continue given while the report was on its way has taken the pause back already.
+    if (burn == burn_.get() && burn_->PauseRequested()) session_.BurnPausedNow();
+}
+
+void JobControl::BurnEndedItself(const tBMPThread* burn) {
+    // The thread is joined when the next burn starts or the program closes.
+    if (burn == burn_.get()) session_.BurnEnded();
 }
 
 bool JobControl::DrawingMayClose(const JobDrawing* drawing) const { return !drawing || drawing != commandDrawing_; }

@@ -105,8 +105,9 @@ public:
 
     // --- the session ---
     JobSession& Session() override { return session_; }
-    // Takes up what the burn thread did by itself (paused on the machine's STOP key, ended).
-    void Follow() override;
+    // The session's state, after a held job whose connection went has been let go (and the
+    // operator told, outside a command). The burn moves the session itself as it pauses and ends.
+    JobState State() override;
     tBMPThread* BurnThread() const { return burn_.get(); }
     // Starts the burn's thread; false when there is none to be had. Tests put a start that
     // fails in its place.
@@ -131,6 +132,8 @@ private:
     // A held job (or one being held or taken up) whose connection went is lost: the session's
     // transition, and its stream ends (nothing of it goes to another connection).
     void FollowLink();
+    // FollowLink, and the operator told of a lost hold unless a command runs.
+    void FollowConnection();
     // Tells the operator once that the machine no longer holds the job (outside a command).
     void TellHeldLost();
     // Polls until the controller reports a job running from its memory, at most `limit`.
@@ -154,6 +157,9 @@ private:
     void BurnChecked(JobDrawing& drawing, const CutSettings& settings);
     void Selected(bool fromSelected);
     void EndBurn();
+    // What the burn thread reports, on the GUI thread: `burn` has paused, or ended by itself.
+    void BurnPausedItself(const tBMPThread* burn);
+    void BurnEndedItself(const tBMPThread* burn);
     int RunTransfer();
 
     std::string TravelSpeedCommand(double travelSpeed) const;

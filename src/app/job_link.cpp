@@ -37,6 +37,16 @@ void JobControl::FollowLink() {
     heldLostUntold_ = true;
 }
 
+void JobControl::FollowConnection() {
+    FollowLink();
+    if (!CommandRunning()) TellHeldLost();
+}
+
+JobState JobControl::State() {
+    FollowConnection();
+    return session_.State();
+}
+
 void JobControl::TellHeldLost() {
     if (!heldLostUntold_) return;
     heldLostUntold_ = false;
@@ -56,7 +66,7 @@ bool JobControl::WaitForJobRunning(Clock::Duration limit) {
 }
 
 void JobControl::ParkBeforeEnd(Clock::Duration takeLimit) {
-    Follow();
+    FollowConnection();
     if (session_.State() != JobState::Streaming || !ctx_.ArmLink) return;
     // The controller runs what it has taken; what is still on its way (the "G" of the 17th
     // command among it) comes before the hold's "Q" all the same. Until the controller says it

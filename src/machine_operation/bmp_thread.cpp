@@ -172,6 +172,10 @@ void tBMPThread::ShowBurnStatus(const std::string& text) {
     Synchronize([&notifier, text] { notifier.Status(text); });
 }
 
+void tBMPThread::Report(const std::function<void()>& report) {
+    if (report) (void)Synchronize(report);
+}
+
 void tBMPThread::EndSequence() {
     if (LinkLost()) return;
     // After a stop asked from the GUI (the window closes) the machine is still told the burn is
@@ -261,6 +265,8 @@ void tBMPThread::Execute() {
                 EndSequence();
                 if (LinkLost()) break;
                 ShowBurnStatus(env_.Text(TextId::BurnPaused));
+                // Nothing more goes out until Continue: the GUI may use the link meanwhile.
+                Report(OnPaused);
                 PauseHere();
                 if (Terminated()) break;
                 if (!Send("SBB")) break;
@@ -279,6 +285,7 @@ void tBMPThread::Execute() {
         } catch (const std::exception&) {}
     }
     FreeLines();
+    Report(OnEnded);
 }
 
 }  // namespace vellisk

@@ -16,6 +16,7 @@
 // window says nothing more).
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,14 @@ public:
     double IdlePower = 0.0;                     // laser idle power, %
     double StartZ = 0.0;                        // the job's start height, mm
 
+    // What the burn tells job control, on the GUI thread through the dispatcher (set before
+    // Start): it has paused after its line (asked to, or by the machine's STOP key) and waits for
+    // Continue; it has ended by itself (burnt whole, stopped by the link, a value out of range).
+    // Neither comes once the burn was ended from the GUI thread (TerminateAndJoin): the work
+    // handed over is dropped then, never run late.
+    std::function<void()> OnPaused;
+    std::function<void()> OnEnded;
+
     // --- worked out by PrepareLines ---
     std::vector<tLinia> Lines;
     std::int32_t LineCount = 0;
@@ -129,6 +138,8 @@ private:
     // Puts the burn's state in the status bar (on the GUI thread): the line being burnt, the
     // pause, the end, or the line where a failed link stopped it.
     void ShowBurnStatus(const std::string& text);
+    // Runs one of the reports above on the GUI thread and waits for it.
+    void Report(const std::function<void()>& report);
     std::string LineText(TextId words) const;
     void EndSequence();
 

@@ -26,13 +26,6 @@ void ControlPanel::AttachView(PanelView* view) {
 
 // ---- life of the window ------------------------------------------------------------------
 
-void ControlPanel::SetJobCommands(PanelJobCommands* jobs) {
-    shared_.jobs = jobs;
-    // A machine that named another model at the panel's creation (before job control was
-    // there): the job file on disk was made for the previous one.
-    if (jobs && pump_.TakeModelChangeUntold()) jobs->MachineModelChanged();
-}
-
 void ControlPanel::FormCreate(const PanelStartup& startup) {
     MachineContext& ctx = shared_.ctx;
     CommandLayer& layer = shared_.layer;

@@ -10,8 +10,9 @@
 // Everything runs on the GUI thread; the burn thread asks for a refresh through the GUI thread.
 //
 // Start-up: construct it with the program's machine context, settings, command layer, links,
-// streamer, notifier and clock, call FormCreate once (it decides the link), attach the window,
-// and switch the timer on (StartTimer). Job control joins it with SetJobCommands.
+// streamer, notifier and clock, give it job control's commands (SetJobCommands) before anything
+// else, call FormCreate once (it decides the link), attach the window, and switch the timer on
+// (StartTimer).
 #include <chrono>
 #include <cstdint>
 
@@ -46,8 +47,9 @@ public:
 
     // The window (null: none). The panel does not own it.
     void AttachView(PanelView* view);
-    // Job control: its session and its commands (null: the panel's own session).
-    void SetJobCommands(PanelJobCommands* jobs);
+    // Job control: its session and its commands, the panel's only session. Given once, before
+    // the panel is used; it must outlive the panel's use.
+    void SetJobCommands(PanelJobCommands& jobs) { shared_.jobs = &jobs; }
     JobSession& Session() { return shared_.Session(); }
     void SetHooks(PanelHooks hooks) { shared_.hooks = std::move(hooks); }
 

@@ -42,13 +42,8 @@ public:
     virtual ~PanelJobCommands() = default;
     // The session that everyone who talks to the machine takes (see job_session.h).
     virtual JobSession& Session() = 0;
-    // Brings the session up to date with the burn thread (paused, ended) before it is looked at.
-    virtual void Follow() {}
-    // The session's state now.
-    JobState State() {
-        Follow();
-        return Session().State();
-    }
+    // The session's state now (job control first lets go of a held job whose connection went).
+    virtual JobState State() { return Session().State(); }
     virtual void Start1Click() = 0;        // START key (key byte 0x08)
     virtual void Wstrzymaj1Click() = 0;    // STOP key (0x10), the panel's STOP: hold the job or pause the burn
     virtual void Kontynuacja1Click() = 0;  // continue key (0x20): take the held job up or the paused burn

@@ -92,10 +92,7 @@ void LinkPump::ModelChanged(const std::string& before) {
     // What went to the previous machine is over: a stream it was fed is not fed to this one, and
     // a held job cannot be taken up here.
     if (s_.streamer.Streaming()) s_.streamer.stop();
-    if (s_.jobs)
-        s_.jobs->MachineModelChanged();
-    else
-        modelChangeUntold_ = true;
+    s_.jobs->MachineModelChanged();
     s_.notifier.Message(s_.env.Text(TextId::MachineModelChanged) + "\n" + s_.env.Text(TextId::MachineModelWas) + " " +
                             before + "\n" + s_.env.Text(TextId::MachineModelNow) + " " + s_.ctx.PlotState.Model,
                         MessageKind::Warning);
@@ -135,7 +132,7 @@ void LinkPump::MachineKeys() {
     if (keys & kMachineKeyStart)
         MachineKey(JobRequest::Start, TextId::MachineStartKey, [&] { s_.jobs->Start1Click(); });
     if (keys & kMachineKeyStop) {
-        if (s_.jobs) s_.jobs->Wstrzymaj1Click();
+        s_.jobs->Wstrzymaj1Click();
         if (keys & kMachineKeyOverTorque)
             s_.notifier.Message(s_.env.Text(TextId::PanelOverTorque), MessageKind::Error, Buttons::Ok,
                                 s_.env.Text(TextId::PanelStopCaption));
@@ -150,8 +147,7 @@ void LinkPump::MachineKeys() {
 
 template <typename F>
 void LinkPump::MachineKey(JobRequest request, TextId key, F run) {
-    if (!s_.jobs) return;
-    (void)s_.JobStateNow();  // up to date with the burn
+    (void)s_.JobStateNow();  // a hold whose connection went is let go first
     const JobSession& session = s_.Session();
     // During a burn the START key does nothing: the burn would have to end first, and the burn
     // thread is waiting for this very refresh.
@@ -191,17 +187,13 @@ void LinkPump::Tick() {
         const JobState state = s_.JobStateNow();
         if (state == JobState::Burning || state == JobState::BurnPausing) {
             // The bars come back with the status display once the burn has really paused.
-            if (s_.jobs) s_.jobs->Wstrzymaj1Click();
+            s_.jobs->Wstrzymaj1Click();
             return;
         }
         // A machine that does not answer runs no job that could be held.
         if (s_.layer.ReadStatus() && (ctx.PlotState.Status & kStatusRunningFromMemory)) {
             BusyCursor cursor(s_.notifier);
-            if (s_.jobs) {
-                s_.jobs->Wstrzymaj1Click();
-            } else if (const auto hold = s_.Session().Take(JobRequest::Hold)) {
-                if (manual_.Hold()) s_.Session().Parked();
-            }
+            s_.jobs->Wstrzymaj1Click();
         }
         KeysWhileTaken(0);
     }

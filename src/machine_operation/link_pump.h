@@ -54,9 +54,6 @@ public:
     void TakeIdentity();
     // The model now in force is the one the program knows the machine by (read from "typ.txt").
     void NoteModelInForce();
-    // Whether the model changed while nobody could be told of it (job control not yet joined);
-    // answered once.
-    bool TakeModelChangeUntold() { return std::exchange(modelChangeUntold_, false); }
     // The model "typ.txt" in the program folder names (its first line); none without the file.
     std::optional<std::string> KeptMachineType() const;
 
@@ -93,7 +90,6 @@ private:
     int askAgainIn_ = 0;           // timer events until an identity read that failed is tried again
     std::string modelInForce_;     // the model text the program knows the machine by ("" none)
     std::string modelKeyInForce_;  // and its code and parameter set
-    bool modelChangeUntold_ = false;
     std::int64_t ticks_ = 0;
     std::int64_t streamerTicks_ = 0;
     unsigned letGoSeen_ = 0;         // the session's let-go count at the last look at the keys

@@ -212,7 +212,7 @@ void ManualControl::ButtonDown(PanelControl button) {
     // During a burn STOP only asks job control to pause it; the burn thread has the link.
     const JobState state = s_.JobStateNow();
     if (key == 0 && (state == JobState::Burning || state == JobState::BurnPausing)) {
-        if (s_.jobs) s_.jobs->Wstrzymaj1Click();
+        s_.jobs->Wstrzymaj1Click();
         return;
     }
     const auto action = s_.TakeLink();

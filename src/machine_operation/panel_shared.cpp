@@ -13,14 +13,14 @@ bool PanelShared::UsbPresent() { return links.usb && links.usb->DranholtFrezExis
 bool PanelShared::TcpConnected() const { return links.eth && links.eth->Connected(); }
 
 JobSession::Lease PanelShared::TakeLink(JobRequest request) {
-    (void)JobStateNow();  // up to date with the burn
+    (void)JobStateNow();  // a hold whose connection went is let go first
     JobSession::Lease lease = Session().Take(request);
     if (!lease) Refused(request);
     return lease;
 }
 
 void PanelShared::Refused(JobRequest request) {
-    (void)JobStateNow();  // up to date with the burn
+    (void)JobStateNow();  // a hold whose connection went is let go first
     notifier.Status(env.Text(RefusalText(Session().RefusalFor(request))));
 }
 

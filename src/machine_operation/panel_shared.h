@@ -80,10 +80,9 @@ struct PanelShared {
     Clock& clock;
     PanelView* view;
     NullPanelView nullView;
-    // Job control: its session and the commands behind the machine's keys (null: the panel
-    // alone, with a session of its own).
+    // Job control: its session and the commands behind the machine's keys (given before the
+    // panel is used, see ControlPanel::SetJobCommands).
     PanelJobCommands* jobs = nullptr;
-    JobSession ownSession;
     PanelHooks hooks;
     // STOP was pressed: the next status refresh holds a job that runs from the machine's memory.
     bool stopRequest = false;
@@ -93,9 +92,9 @@ struct PanelShared {
 
     bool UsbPresent();
     bool TcpConnected() const;
-    JobSession& Session() { return jobs ? jobs->Session() : ownSession; }
-    // The session's state, brought up to date with the burn.
-    JobState JobStateNow() { return jobs ? jobs->State() : ownSession.State(); }
+    JobSession& Session() { return jobs->Session(); }
+    // The session's state, after job control let go of a held job whose connection went.
+    JobState JobStateNow() { return jobs->State(); }
     // Whether an action of the panel may talk to the machine now.
     bool LinkFree() {
         (void)JobStateNow();

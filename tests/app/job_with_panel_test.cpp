@@ -59,7 +59,7 @@ struct PanelJobRig {
         host.drawing = drawing.get();
         jobs = std::make_unique<JobControl>(ctx, rig.env, rig.jobValues, rig.settings, rig.layer, rig.notifier,
                                             rig.streamer, transfer, *rig.panel, host, nullptr);
-        rig.panel->SetJobCommands(jobs.get());
+        rig.panel->SetJobCommands(*jobs);
         rig.view.active = true;  // the panel is open and active: its timer runs every 10 ms
         rig.panel->FormActivate();
         for (int i = 0; i < 3; ++i) rig.panel->Timer1Timer();

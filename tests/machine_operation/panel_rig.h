@@ -77,10 +77,13 @@ public:
     void Wstrzymaj1Click() override { calls.push_back("hold@" + std::to_string(n_.messages.size())); }
     void Kontynuacja1Click() override { calls.push_back("continue@" + std::to_string(n_.messages.size())); }
     JobSession& Session() override { return session; }
-    void Follow() override {
-        if (!state || *state == driven_) return;
-        driven_ = *state;
-        reach_.Reach(*state);
+    // The state a test put it in, reached when the panel looks.
+    JobState State() override {
+        if (state && *state != driven_) {
+            driven_ = *state;
+            reach_.Reach(*state);
+        }
+        return session.State();
     }
     std::vector<std::string> calls;
     std::optional<JobState> state;
@@ -148,8 +151,8 @@ struct PanelRig : test::MachineRig {
             eth->DeliverPending();
         }
         panel = std::make_unique<ControlPanel>(ctx, env, jobValues, settings, layer, links, streamer, notifier, clock);
+        panel->SetJobCommands(jobs);
         panel->AttachView(&view);
-        panel->SetJobCommands(&jobs);
     }
 
     ~PanelRig() {

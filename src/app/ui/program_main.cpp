@@ -241,6 +241,8 @@ Program::Program(std::vector<std::string> argv, std::optional<InstanceLock> fold
     //    machine who it is.
     panel_ = std::make_unique<ControlPanel>(*ctx_, env_, job_, *settings_, *layer_,
                                             PanelLinks{lpt_.get(), usb_.get(), ethernet_.get()}, *streamer_, notifier);
+    // Job control's session is the panel's from its start on.
+    WireJobControl();
     panelForm_ = std::make_unique<Tster>(*panel_, env_, ParamPresent(params, "touchPanel"), main_.get());
     PanelStartup startup;
     startup.osIsNT = OsVersionText().NoParallelPort;
@@ -283,7 +285,6 @@ Program::Program(std::vector<std::string> argv, std::optional<InstanceLock> fold
     move_ = std::make_unique<Tprzesun>(*layer_, env_, *settings_, panel_.get(), main_.get());
     basePoints_ = std::make_unique<TPunkty_bazowe>(*layer_, env_, main_.get());
 
-    WireJobControl();
     WirePanelHooks();
     aboutReader_ = std::make_unique<AboutMachineReader>(*layer_, jobs_.get());
     // A wait for the machine on the GUI thread (a go-to of START, homing, hold, a spin-up) keeps
@@ -402,7 +403,7 @@ void Program::CloseWhenCommandsDone() {
 void Program::WireJobControl() {
     jobs_ = std::make_unique<JobControl>(*ctx_, env_, job_, *settings_, *layer_, *threadNotifier_, *streamer_,
                                          *transfer_, *panel_, *host_, dispatcher_.get());
-    panel_->SetJobCommands(jobs_.get());
+    panel_->SetJobCommands(*jobs_);
     // The menu's job items follow the session.
     jobs_->Session().onChange = [this](JobState) {
         if (main_) main_->UpdateJobItems();
