@@ -48,7 +48,7 @@ struct Loaded : test::MachineRig {
     SilentNotifier notifier;
     std::unique_ptr<DrawingWindow> window;
     explicit Loaded(const std::filesystem::path& path) {
-        window = std::make_unique<DrawingWindow>(KindHpgl, settings, ctx, env, jobValues, notifier);
+        window = std::make_unique<DrawingWindow>(KindHpgl, settings, ctx, env, startHeight, notifier);
         window->Load(path.string());
         window->Options() = ViewOptions{};
     }

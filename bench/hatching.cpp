@@ -44,7 +44,7 @@ void BM_HatchGrid(benchmark::State& state) {
         test::MachineRig machine;
         SilentNotifier notifier;
         auto project =
-            std::make_unique<Project>(KindHpgl, settings, machine.ctx, machine.env, machine.jobValues, notifier);
+            std::make_unique<Project>(KindHpgl, settings, machine.ctx, machine.env, machine.startHeight, notifier);
         auto input = MakeDrawingInput(machine.ctx, settings);
         if (project->Load(path.string(), *input).status != LoadStatus::Ok) state.SkipWithError("grid not loaded");
         Kreskowanie hatching(*project, CutSettingsOf(settings), machine.env, notifier);

@@ -25,13 +25,13 @@ void WriteJob(benchmark::State& state, bool toFile, bool together = true) {
     Settings settings;
     test::MachineRig rig;  // model set 0 on the parallel port, as at start-up
     SilentNotifier notifier;
-    Project project(KindHpgl, settings, rig.ctx, rig.env, rig.jobValues, notifier);
+    Project project(KindHpgl, settings, rig.ctx, rig.env, rig.startHeight, notifier);
     auto input = MakeDrawingInput(rig.ctx, settings);
     if (project.Load(bench::GridDrawing(20000).string(), *input).status != LoadStatus::Ok || project.Count() != 20000) {
         state.SkipWithError("drawing not loaded whole");
         return;
     }
-    JobMachine machine = JobMachineOf(rig.ctx, rig.jobValues);
+    JobMachine machine = JobMachineOf(rig.ctx, rig.startHeight.Z());
     const auto path = std::filesystem::temp_directory_path() / "vellisk_bench_out.cnx";
     std::int64_t bytes = 0;
     auto write = [&](JobSink& sink) {

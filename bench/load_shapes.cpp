@@ -87,7 +87,7 @@ void LoadDrawing(benchmark::State& state, Shape shape, const std::filesystem::pa
         Settings settings;
         test::MachineRig machine;
         SilentNotifier notifier;
-        Project project(KindDxf, settings, machine.ctx, machine.env, machine.jobValues, notifier);
+        Project project(KindDxf, settings, machine.ctx, machine.env, machine.startHeight, notifier);
         auto input = MakeDrawingInput(machine.ctx, settings);
         LoadResult result;
         const double cpu0 = ProcessCpuSeconds();
@@ -214,7 +214,7 @@ void BM_DenseRandomDxf(benchmark::State& state) {
         Settings settings;
         test::MachineRig machine;
         SilentNotifier notifier;
-        Project project(KindDxf, settings, machine.ctx, machine.env, machine.jobValues, notifier);
+        Project project(KindDxf, settings, machine.ctx, machine.env, machine.startHeight, notifier);
         auto input = MakeDrawingInput(machine.ctx, settings);
         LoadResult result;
         const double cpu0 = ProcessCpuSeconds();

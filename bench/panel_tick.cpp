@@ -37,13 +37,13 @@ void PanelTickOverTcp(benchmark::State& state) {
         return;
     }
     eth.DeliverPending();
-    CommandLayer layer(machine.ctx, machine.env, machine.jobValues, notifier);
+    CommandLayer layer(machine.ctx, machine.env, notifier);
     layer.SetEthernet(&eth);
     Settings settings;
     TTransArm streamer(machine.ctx, machine.env, layer, notifier);
     PanelLinks links;
     links.eth = &eth;
-    ControlPanel panel(machine.ctx, machine.env, machine.jobValues, settings, layer, links, streamer, notifier);
+    ControlPanel panel(machine.ctx, machine.env, machine.startHeight, settings, layer, links, streamer, notifier);
     panel.FormActivate();
     panel.Tick();  // the bars settle
     for (auto _ : state) panel.Tick();

@@ -75,7 +75,7 @@ void Load(benchmark::State& state, Drawing drawing, bool toolPaths) {
         if (!toolPaths) settings.SetFlag(setting::AllowForDiameter, false);
         test::MachineRig machine;
         SilentNotifier notifier;
-        Project project(kind, settings, machine.ctx, machine.env, machine.jobValues, notifier);
+        Project project(kind, settings, machine.ctx, machine.env, machine.startHeight, notifier);
         auto input = MakeDrawingInput(machine.ctx, settings);
         const auto result = project.Load(path.string(), *input);
         benchmark::DoNotOptimize(project.Figures.data());

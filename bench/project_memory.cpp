@@ -88,7 +88,7 @@ void BM_PreparedProjectMemory(benchmark::State& state) {
         const std::size_t before = live.load();
         peak.store(before);
         {
-            Project project(KindHpgl, settings, machine.ctx, machine.env, machine.jobValues, notifier);
+            Project project(KindHpgl, settings, machine.ctx, machine.env, machine.startHeight, notifier);
             auto input = MakeDrawingInput(machine.ctx, settings);
             const auto result = project.Load(path.string(), *input);
             if (result.status != LoadStatus::Ok || project.Count() != figures)

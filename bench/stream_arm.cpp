@@ -64,7 +64,7 @@ void BM_StreamArmMillionCommands(benchmark::State& state) {
     machine.ctx.CommandLengths.SetController(true);
     machine.env.ProgramDir = JobFile(machine.ctx.CommandLengths);
     SilentNotifier notifier;
-    CommandLayer layer(machine.ctx, machine.env, machine.jobValues, notifier);
+    CommandLayer layer(machine.ctx, machine.env, notifier);
     NullArmLink link;
     layer.SetUsb(&link);
     TTransArm streamer(machine.ctx, machine.env, layer, notifier);

@@ -66,7 +66,7 @@ void StreamJob(benchmark::State& state, bool panelTimer) {
         state.SkipWithError("no connection to the loopback controller");
         return;
     }
-    CommandLayer layer(machine.ctx, machine.env, machine.jobValues, notifier);
+    CommandLayer layer(machine.ctx, machine.env, notifier);
     layer.SetEthernet(&eth);
     TTransArm streamer(machine.ctx, machine.env, layer, notifier);
 

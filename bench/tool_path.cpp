@@ -81,7 +81,7 @@ void BM_Prepare20000Figures(benchmark::State& state) {
     settings.SetFlag(setting::AllowForDiameter, false);
     test::MachineRig machine;
     SilentNotifier notifier;
-    Project project(KindHpgl, settings, machine.ctx, machine.env, machine.jobValues, notifier);
+    Project project(KindHpgl, settings, machine.ctx, machine.env, machine.startHeight, notifier);
     auto input = MakeDrawingInput(machine.ctx, settings);
     if (project.Load(bench::GridDrawing(20000).string(), *input).status != LoadStatus::Ok || project.Count() != 20000) {
         state.SkipWithError("drawing not loaded whole");

@@ -27,7 +27,7 @@
 #include "drawing_files/job_decoder.h"
 #include "drawing_window/project_io.h"
 #include "machine_link/commands.h"
-#include "machine_link/job_values.h"
+#include "settings/start_height.h"
 #include "machine_link/machine_context.h"
 #include "model/core_error.h"
 #include "platform/notifier.h"
@@ -69,7 +69,7 @@ int Write(int argc, char** argv) {
     const std::filesystem::path drawing = argv[2], out = argv[3];
     Settings settings;
     ProgramEnvironment env;
-    JobValues jobValues;
+    StartHeight startHeight;
     MachineContext ctx;
     env.Lang.Language = kLangEnglish;
     tools::PrintingNotifier notifier("jobfile");
@@ -96,14 +96,14 @@ int Write(int argc, char** argv) {
     const int kind = FileKindOf(drawing);
     if (kind != KindHpgl && kind != KindDxf && kind != KindGcode)
         throw CoreError::conversion("drawing kind not handled by this tool: " + drawing.string());
-    Project project(kind, settings, ctx, env, jobValues, notifier);
+    Project project(kind, settings, ctx, env, startHeight, notifier);
     auto input = MakeDrawingInput(ctx, settings);
     const LoadResult r = project.Load(drawing.string(), *input);
     for (const auto& w : r.warnings) std::fprintf(stderr, "jobfile: %s\n", w.c_str());
     if (r.status != LoadStatus::Ok) return 1;
     if (hatch && !tools::HatchProject(project, *hatch, settings, env, notifier)) return 1;
     const int output = hpgl ? OutputHpgl : kind == KindGcode ? OutputGcodeStream : OutputStream;
-    JobFileWriter writer(ctx, jobValues, CutSettingsOf(settings), output, input->GcodePower());
+    JobFileWriter writer(ctx, startHeight.Z(), CutSettingsOf(settings), output, input->GcodePower());
     project.Save(out.string(), 0, project.Count() - 1, writer);
     if (hpgl) {
         std::printf("%d figures, %ju bytes of HPGL\n", project.Count(),

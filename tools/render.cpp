@@ -14,7 +14,7 @@
 #include "drawing_files/file_kind.h"
 #include "drawing_window/drawing_window.h"
 #include "drawing_window/ui/drawing_painter.h"
-#include "machine_link/job_values.h"
+#include "settings/start_height.h"
 #include "machine_link/machine_context.h"
 #include "model/program_environment.h"
 #include "settings/settings.h"
@@ -66,10 +66,10 @@ int main(int argc, char** argv) {
             }
         }
         ProgramEnvironment env;
-        JobValues jobValues;
+        StartHeight startHeight;
         MachineContext ctx;
         tools::PrintingNotifier notifier("render");
-        DrawingWindow window(FileKindOf(drawing), settings, ctx, env, jobValues, notifier);
+        DrawingWindow window(FileKindOf(drawing), settings, ctx, env, startHeight, notifier);
         if (!window.Load(drawing)) return 1;
         window.SetZoom(zoom);
         window.Options() = options;

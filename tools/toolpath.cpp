@@ -25,7 +25,7 @@
 #include "drawing_files/file_kind.h"
 #include "drawing_window/project.h"
 #include "drawing_window/project_info.h"
-#include "machine_link/job_values.h"
+#include "settings/start_height.h"
 #include "machine_link/machine_context.h"
 #include "model/geometry.h"
 #include "model/core_error.h"
@@ -70,7 +70,7 @@ struct LoadOptions {
 };
 
 // The per-figure point counts and lengths of the prepared tool paths, in cutting order.
-void PrintToolPaths(const Project& project, const JobValues& job) {
+void PrintToolPaths(const Project& project, const StartHeight& startHeight) {
     auto mm = [&](double units) { return Num(UnitsToMm(project.ProjectKind, units)); };
     std::cout << "figure open level dir contour cut_points cut_mm tool_points cut_length_mm polish_length_mm\n";
     tfigura room;  // the record of a hatch line
@@ -81,20 +81,20 @@ void PrintToolPaths(const Project& project, const JobValues& job) {
                   << project.ToolPathOf(f).size() << ' ' << mm(f.CutLength) << ' ' << mm(f.PolishLength) << '\n';
     }
     std::cout << "total cut " << Num(project.TotalCutLength) << " mm, travel " << Num(project.TotalRapidLength)
-              << " mm, finishing " << Num(project.TotalPolishLength) << " mm, start height " << Num(job.StartZ)
+              << " mm, finishing " << Num(project.TotalPolishLength) << " mm, start height " << Num(startHeight.Z())
               << " mm\n";
 }
 
 // Loads the drawing as a project; prints it in cutting order, its information or its tool paths.
 int PrintLoadOrder(const std::string& drawing, Settings& settings, const LoadOptions& o) {
     ProgramEnvironment env;
-    JobValues jobValues;
+    StartHeight startHeight;
     MachineContext ctx;
     env.Lang.Language = kLangEnglish;
     settings.SetPlungePitch(o.plungePitch);
     tools::PrintingNotifier notifier("toolpath");
     const int kind = FileKindOf(drawing);
-    Project project(kind, settings, ctx, env, jobValues, notifier);
+    Project project(kind, settings, ctx, env, startHeight, notifier);
     auto input = MakeDrawingInput(ctx, settings);
     const LoadResult r = project.Load(drawing, *input);
     for (const auto& w : r.warnings) std::cerr << "toolpath: " << w << '\n';
@@ -102,7 +102,7 @@ int PrintLoadOrder(const std::string& drawing, Settings& settings, const LoadOpt
     if (o.hatch && !tools::HatchProject(project, *o.hatch, settings, env, notifier)) return 1;
     if (o.info) PrintInfo(project, settings, env, drawing);
     if (!o.order) {
-        if (!o.info && !o.hatch) PrintToolPaths(project, jobValues);
+        if (!o.info && !o.hatch) PrintToolPaths(project, startHeight);
         return 0;
     }
     std::cout << "figures read " << r.figuresRead << ", kept " << project.Count() << ", deepest level "

@@ -18,6 +18,7 @@
 #include "settings/config_dialog.h"
 #include "settings/cut_settings.h"
 #include "settings/settings.h"
+#include "settings/start_height.h"
 
 namespace vellisk {
 
@@ -41,12 +42,12 @@ bool MachineAnswers(CommandLayer& layer, const ProgramEnvironment& env, Notifier
 
 }  // namespace
 
-JobControl::JobControl(MachineContext& ctx, const ProgramEnvironment& env, JobValues& job, Settings& settings,
+JobControl::JobControl(MachineContext& ctx, const ProgramEnvironment& env, StartHeight& startHeight, Settings& settings,
                        CommandLayer& layer, Notifier& notifier, TTransArm& streamer, Ttransmisja& transfer,
                        JobPanel& panel, JobHost& host, GuiDispatcher* dispatcher)
     : ctx_(ctx),
       env_(env),
-      job_(job),
+      startHeight_(startHeight),
       settings_(settings),
       layer_(layer),
       notifier_(notifier),
@@ -74,20 +75,24 @@ void JobControl::Run(JobRequest request, F command) {
     // command or an action still runs, a burn has the machine, nothing is held) is refused
     // with a word in the status bar.
     FollowConnection();
+    // A new job takes up the start height set while the last one was under way. One refused with
+    // a job held leaves the held job its height, and the new one still waits.
+    const bool newJob = request == JobRequest::Start || request == JobRequest::Repeat ||
+                        request == JobRequest::Selected || request == JobRequest::Burn;
+    const bool held = session_.State() == JobState::Held;
+    const StartHeight before = startHeight_;
     {
         const auto lease = session_.Take(request);
         if (!lease) {
             Refused(request);
             return;
         }
-        // A new job takes the start height set while the last one was under way.
-        const bool newJob = request == JobRequest::Start || request == JobRequest::Repeat ||
-                            request == JobRequest::Selected || request == JobRequest::Burn;
-        if (newJob && job_.NextStartZ) job_.StartZ = *std::exchange(job_.NextStartZ, std::nullopt);
+        if (newJob) startHeight_.TakeUpWaiting();
         RunReported(notifier_, command);
         // A connection lost meanwhile ends a hold or a continue, whatever it reported.
         FollowLink();
     }
+    if (newJob && held && session_.State() == JobState::Held) startHeight_ = before;
     TellHeldLost();
 }
 
@@ -162,7 +167,7 @@ void JobControl::TakeOver() {
 bool JobControl::AtJobZero() {
     // A laser starts whether or not the go-to reached the start height; a go-to that STOP ended
     // starts nothing.
-    const MoveResult m = GoToStart(job_.StartZ);
+    const MoveResult m = GoToStart(startHeight_.Z());
     if (m || (ctx_.PlotParams.Laser && m.kind == MoveResult::Missed)) return true;
     // The travel speed set is chosen for the operator (reported if lost).
     (void)Sent(Bytes({'F', 2}));
@@ -218,16 +223,15 @@ bool JobControl::FlyingStartChecks(double d, const WrittenJob& written) {
 }
 
 void JobControl::KeepStartZWithinAxis() {
-    if (StartZWithinAxis(ctx_, job_.StartZ)) return;
-    const double z = job_.StartZ;
-    job_.StartZ = DefaultStartZ(ctx_);
-    notifier_.Message(env_.Text(TextId::StartZBeyondMachineZ) + "\n" + ShortestNumber(z) + " mm\n" +
+    const std::optional<double> z = startHeight_.KeepWithinAxis(ctx_);
+    if (!z) return;
+    notifier_.Message(env_.Text(TextId::StartZBeyondMachineZ) + "\n" + ShortestNumber(*z) + " mm\n" +
                           env_.Text(TextId::MachineZAxis) + " " + ShortestNumber(ctx_.WorkAreaZ) + " mm",
                       MessageKind::Error, Buttons::Ok, "");
 }
 
 MoveResult JobControl::GoToStart(double z) {
-    const MoveResult moved = layer_.MoveToPoint(0, 0, z);
+    const MoveResult moved = layer_.MoveToPoint(0, 0, z, startHeight_.Z());
     // STOP on the way: the operator is told that the job did not go.
     if (moved.kind == MoveResult::Stopped) notifier_.Status(env_.Text(TextId::StartStoppedInGoTo));
     return moved;
@@ -281,16 +285,19 @@ void JobControl::StartJob() {
     // Every check of the drawing and of the job written from it comes before the first command:
     // a refused START moves nothing and leaves a held job held.
     if (!WorkAreaChecks(sx, sy, d, p)) return;
-    if (kind == KindGcode) job_.StartZ = drawing->GcodeMaxZ();
-    if (pp.Laser) job_.StartZ = 0;
-    if (pp.ZReversed) job_.StartZ = -js.MaterialThickness;
+    if (kind == KindGcode) startHeight_.ForJob(drawing->GcodeMaxZ());
+    if (pp.Laser) startHeight_.ForJob(0);
+    if (pp.ZReversed) startHeight_.ForJob(-js.MaterialThickness);
 
-    // The first go-to lifts to the height set so far; writing the job works out the job's own.
-    const double goToZ = job_.StartZ;
+    // The first go-to goes to the height set so far; the tool paths work out the job's own.
+    const double goToZ = startHeight_.Z();
     BusyCursor cursor(notifier_);
     const int outputKind = kind == KindGcode ? 5 : 4;
-    if (kind != KindGcode && !drawing->HatchingDone()) drawing->AddOutline(js);
-    std::optional<WrittenJob> written = drawing->Save(JobFile(), 0, drawing->FigureCount() - 1, outputKind, js);
+    if (kind != KindGcode && !drawing->HatchingDone()) {
+        if (const std::optional<double> z = drawing->AddOutline(js)) startHeight_.ForJob(*z);
+    }
+    std::optional<WrittenJob> written =
+        drawing->Save(JobFile(), 0, drawing->FigureCount() - 1, outputKind, js, startHeight_.Z());
     if (!written) return;
     jobForOtherModel_ = false;
     if (pp.Laser && js.FlyingStart && !FlyingStartChecks(d, *written)) return;
@@ -309,7 +316,7 @@ void JobControl::StartJob() {
     if (!ctx_.ArmLink) {
         panel_.StopTimer();
         const int result = RunTransfer();
-        if (result == 1 && layer_.MoveToPoint(0, 0, job_.StartZ)) transfer_.SendStart();
+        if (result == 1 && layer_.MoveToPoint(0, 0, startHeight_.Z())) transfer_.SendStart();
         panel_.StartTimer();
     } else if (AtJobZero()) {
         StartStream(std::move(*written));
@@ -330,7 +337,7 @@ void JobControl::Powtrz1Click() {
             KeepStartZWithinAxis();
             // The job kept in the controller's memory runs again (its own checks and messages);
             // a hold of it is over once it does.
-            if (transfer_.Repeat(host_.OpenFileName())) session_.ForgetHeld();
+            if (transfer_.Repeat(host_.OpenFileName(), startHeight_.Z())) session_.ForgetHeld();
             return;
         }
         // A job made for the machine model before this one is not sent to this one.
@@ -419,9 +426,10 @@ void JobControl::Selected(bool fromSelected) {
     const CutSettings js = CutSettingsOf(settings_);
     // The job is written and checked before the first command: one refused leaves a held job
     // held.
-    drawing->AddOutline(js);
+    if (const std::optional<double> z = drawing->AddOutline(js)) startHeight_.ForJob(*z);
+    const double startZ = startHeight_.Z();
     std::optional<WrittenJob> written =
-        fromSelected ? drawing->SaveFromSelected(JobFile(), js) : drawing->SaveSelected(JobFile(), js);
+        fromSelected ? drawing->SaveFromSelected(JobFile(), js, startZ) : drawing->SaveSelected(JobFile(), js, startZ);
     if (!written) return;
     jobForOtherModel_ = false;
     if (!CheckWrittenJob(*written, ctx_, env_, notifier_)) return;
@@ -440,9 +448,9 @@ void JobControl::Selected(bool fromSelected) {
         panel_.StopTimer();
         const int result = RunTransfer();
         // A "G" that did not arrive has been reported; the stored job stays unstarted.
-        if (result == 1 && layer_.MoveToPoint(0, 0, job_.StartZ)) (void)Sent("G");
+        if (result == 1 && layer_.MoveToPoint(0, 0, startHeight_.Z())) (void)Sent("G");
         panel_.StartTimer();
-    } else if (layer_.MoveToPoint(0, 0, job_.StartZ)) {
+    } else if (layer_.MoveToPoint(0, 0, startHeight_.Z())) {
         StartStream(std::move(*written));
     } else {
         (void)Sent(Bytes({'F', 2}));  // the go-to missed; a lost "F" has been reported
@@ -471,7 +479,7 @@ void JobControl::BurnChecked(JobDrawing& drawing, const CutSettings& js) {
     if (!Sent(TravelSpeedCommand(js.TravelSpeed)) || !Sent(Bytes({'F', 0}))) return;
     // The laser burns at the material's surface: the burn's own height, kept to the burn. The
     // job start height the operator set stays for the jobs that follow.
-    const double burnZ = pp.Laser ? -js.MaterialThickness : job_.StartZ;
+    const double burnZ = pp.Laser ? -js.MaterialThickness : startHeight_.Z();
     if (ctx_.ArmLink && !layer_.MoveToPoint(0, 0, burnZ)) return;
     TakeOver();
     if (!SendWait("C")) return;

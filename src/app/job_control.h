@@ -31,7 +31,7 @@
 namespace vellisk {
 
 class MachineContext;
-struct JobValues;
+class StartHeight;
 struct ProgramEnvironment;
 class Settings;
 class CommandLayer;
@@ -59,8 +59,9 @@ public:
 class JobControl : public PanelJobCommands {
 public:
     // `panel` is the control panel: it holds and continues, and its controls and timer follow
-    // the job. `job` holds the start height the job's moves go to, which START sets.
-    JobControl(MachineContext& ctx, const ProgramEnvironment& env, JobValues& job, Settings& settings,
+    // the job. `startHeight` is the job's start height: asked for the height the job is written
+    // with and its moves go to, and told the height the job works out for itself.
+    JobControl(MachineContext& ctx, const ProgramEnvironment& env, StartHeight& startHeight, Settings& settings,
                CommandLayer& layer, Notifier& notifier, TTransArm& streamer, Ttransmisja& transfer, JobPanel& panel,
                JobHost& host, GuiDispatcher* dispatcher);
     // Ends a burn that still runs and waits for its thread.
@@ -174,12 +175,13 @@ private:
     // The start height against the machine's Z axis (reported by the machine, else the built-in
     // one), before a move that uses it: one beyond it is told and replaced by the default.
     void KeepStartZWithinAxis();
-    // START's go-to the start point; one stopped on the way says so.
+    // START's go-to the start point at height `z`, lifted to the job's start height first; one
+    // stopped on the way says so.
     MoveResult GoToStart(double z);
 
     MachineContext& ctx_;
     const ProgramEnvironment& env_;
-    JobValues& job_;
+    StartHeight& startHeight_;
     Settings& settings_;
     CommandLayer& layer_;
     Notifier& notifier_;

@@ -3,7 +3,6 @@
 #include "drawing_window/project.h"
 #include "drawing_window/project_io.h"
 #include "drawing_window/raster_project.h"
-#include "machine_link/job_values.h"
 #include "model/core_error.h"
 #include "platform/notifier.h"
 #include "settings/cut_settings.h"
@@ -19,19 +18,20 @@ std::int32_t ProjectJobDrawing::SelectedFigure() const { return project_.Selecte
 
 bool ProjectJobDrawing::HatchingDone() const { return project_.HatchingDone(); }
 
-void ProjectJobDrawing::AddOutline(const CutSettings& settings) {
+std::optional<double> ProjectJobDrawing::AddOutline(const CutSettings& settings) {
     const std::int32_t selected = project_.SelectedFigure;
-    project_.AddOutline(settings);
+    const std::optional<double> startZ = project_.AddOutline(settings);
     project_.SelectedFigure = selected;
+    return startZ;
 }
 
 // A write that fails (a file that cannot be made, a value the job file cannot hold) is told to
 // the operator; the job is then not started.
 template <typename Write>
 std::optional<WrittenJob> ProjectJobDrawing::Written(const std::filesystem::path& file, int outputKind,
-                                                     const CutSettings& settings, Write write) {
+                                                     const CutSettings& settings, double startZ, Write write) {
     try {
-        JobFileWriter writer(ctx_, job_, settings, outputKind, project_.GcodePower);
+        JobFileWriter writer(ctx_, startZ, settings, outputKind, project_.GcodePower);
         if (!write(file.string(), writer)) return std::nullopt;
         WrittenJob written;
         written.path = file;
@@ -45,23 +45,24 @@ std::optional<WrittenJob> ProjectJobDrawing::Written(const std::filesystem::path
 }
 
 std::optional<WrittenJob> ProjectJobDrawing::Save(const std::filesystem::path& file, std::int32_t first,
-                                                  std::int32_t last, int outputKind, const CutSettings& settings) {
-    return Written(file, outputKind, settings, [&](const std::string& name, JobFileWriter& writer) {
+                                                  std::int32_t last, int outputKind, const CutSettings& settings,
+                                                  double startZ) {
+    return Written(file, outputKind, settings, startZ, [&](const std::string& name, JobFileWriter& writer) {
         project_.Save(name, first, last, writer);
         return true;
     });
 }
 
 std::optional<WrittenJob> ProjectJobDrawing::SaveSelected(const std::filesystem::path& file,
-                                                          const CutSettings& settings) {
-    return Written(file, 4, settings, [&](const std::string& name, JobFileWriter& writer) {
+                                                          const CutSettings& settings, double startZ) {
+    return Written(file, 4, settings, startZ, [&](const std::string& name, JobFileWriter& writer) {
         return project_.Save_selected(name, writer);
     });
 }
 
 std::optional<WrittenJob> ProjectJobDrawing::SaveFromSelected(const std::filesystem::path& file,
-                                                              const CutSettings& settings) {
-    return Written(file, 4, settings, [&](const std::string& name, JobFileWriter& writer) {
+                                                              const CutSettings& settings, double startZ) {
+    return Written(file, 4, settings, startZ, [&](const std::string& name, JobFileWriter& writer) {
         return project_.Save_from_selected(name, writer);
     });
 }

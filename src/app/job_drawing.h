@@ -17,7 +17,6 @@ struct RasterPicture;
 class Settings;
 struct CutSettings;
 class MachineContext;
-struct JobValues;
 class Notifier;
 
 class JobDrawing {
@@ -29,22 +28,26 @@ public:
     virtual double GcodeMaxZ() const { return 0.0; }  // mm, highest Z of a G-code tool path
     virtual std::int32_t FigureCount() const { return 0; }
     virtual std::int32_t SelectedFigure() const { return -1; }
-    // Rebuilds the tool paths with the job's settings; the selected figure stays selected.
-    virtual void AddOutline(const CutSettings&) {}
+    // Rebuilds the tool paths with the job's settings; the selected figure stays selected. Gives
+    // back the start height the tool paths work out (none when the drawing's paths are its own).
+    [[nodiscard]] virtual std::optional<double> AddOutline(const CutSettings&) { return std::nullopt; }
     // The drawing was hatched since it was loaded (its tool paths are the hatching's).
     virtual bool HatchingDone() const { return false; }
     // Writes figures first..last as the machine job (output kind 4: vector drawing, 5: G-code
-    // drawing) with the job's settings and gives back the job written (its file and extents, not
-    // yet read back); none, after the operator was told why, when the file was not written.
-    virtual std::optional<WrittenJob> Save(const std::filesystem::path&, std::int32_t /*first*/,
-                                           std::int32_t /*last*/, int /*outputKind*/, const CutSettings&) {
+    // drawing) with the job's settings and start height (mm) and gives back the job written (its
+    // file and extents, not yet read back); none, after the operator was told why, when the file
+    // was not written.
+    virtual std::optional<WrittenJob> Save(const std::filesystem::path&, std::int32_t /*first*/, std::int32_t /*last*/,
+                                           int /*outputKind*/, const CutSettings&, double /*startZ*/) {
         return std::nullopt;
     }
     // The selected figure alone / the selected one and all after it, as a vector job.
-    virtual std::optional<WrittenJob> SaveSelected(const std::filesystem::path&, const CutSettings&) {
+    virtual std::optional<WrittenJob> SaveSelected(const std::filesystem::path&, const CutSettings&,
+                                                   double /*startZ*/) {
         return std::nullopt;
     }
-    virtual std::optional<WrittenJob> SaveFromSelected(const std::filesystem::path&, const CutSettings&) {
+    virtual std::optional<WrittenJob> SaveFromSelected(const std::filesystem::path&, const CutSettings&,
+                                                       double /*startZ*/) {
         return std::nullopt;
     }
     // The picture of a bitmap drawing (null for the others).
@@ -56,9 +59,8 @@ public:
 // A vector drawing (HPGL, DXF, G-code) of a drawing window.
 class ProjectJobDrawing : public JobDrawing {
 public:
-    ProjectJobDrawing(Project& project, const Settings& settings, MachineContext& ctx, JobValues& job,
-                      Notifier& notifier)
-        : project_(project), settings_(settings), ctx_(ctx), job_(job), notifier_(notifier) {}
+    ProjectJobDrawing(Project& project, const Settings& settings, MachineContext& ctx, Notifier& notifier)
+        : project_(project), settings_(settings), ctx_(ctx), notifier_(notifier) {}
 
     int Kind() const override;
     double Width() const override;
@@ -66,22 +68,23 @@ public:
     double GcodeMaxZ() const override;
     std::int32_t FigureCount() const override;
     std::int32_t SelectedFigure() const override;
-    void AddOutline(const CutSettings& settings) override;
+    std::optional<double> AddOutline(const CutSettings& settings) override;
     bool HatchingDone() const override;
     std::optional<WrittenJob> Save(const std::filesystem::path& file, std::int32_t first, std::int32_t last,
-                                   int outputKind, const CutSettings& settings) override;
-    std::optional<WrittenJob> SaveSelected(const std::filesystem::path& file, const CutSettings& settings) override;
-    std::optional<WrittenJob> SaveFromSelected(const std::filesystem::path& file, const CutSettings& settings) override;
+                                   int outputKind, const CutSettings& settings, double startZ) override;
+    std::optional<WrittenJob> SaveSelected(const std::filesystem::path& file, const CutSettings& settings,
+                                           double startZ) override;
+    std::optional<WrittenJob> SaveFromSelected(const std::filesystem::path& file, const CutSettings& settings,
+                                               double startZ) override;
 
 private:
     template <typename Write>
     std::optional<WrittenJob> Written(const std::filesystem::path& file, int outputKind, const CutSettings& settings,
-                                      Write write);
+                                      double startZ, Write write);
 
     Project& project_;
     const Settings& settings_;
     MachineContext& ctx_;
-    JobValues& job_;
     Notifier& notifier_;
 };
 

@@ -1,11 +1,10 @@
 #include "drawing_files/job_machine_context.h"
 
-#include "machine_link/job_values.h"
 #include "machine_link/machine_context.h"
 
 namespace vellisk {
 
-JobMachine JobMachineOf(const MachineContext& ctx, const JobValues& job, double gcodePower) {
+JobMachine JobMachineOf(const MachineContext& ctx, double startZ, double gcodePower) {
     const tplotparams& p = ctx.PlotParams;
     JobMachine m;
     m.Multiplier = p.Multiplier;
@@ -25,7 +24,7 @@ JobMachine JobMachineOf(const MachineContext& ctx, const JobValues& job, double 
     m.Firmware550 = ctx.Firmware550;
     m.ModelCode = ctx.ModelCode;
     m.SpindleScale = ctx.SpindleScale;
-    m.JobStartZ = job.StartZ;
+    m.JobStartZ = startZ;
     m.GcodePower = gcodePower;
 
     // The ramp tables are constant for the run; the look-up context is copied by value.

@@ -126,11 +126,11 @@ bool SimulationWalk::StartNextMove() {
 // The window
 
 DrawingWindow::DrawingWindow(int kind, const Settings& settings, MachineContext& ctx, const ProgramEnvironment& env,
-                             JobValues& job, Notifier& notifier)
+                             StartHeight& startHeight, Notifier& notifier)
     : settings_(settings),
       ctx_(ctx),
       env_(env),
-      project_(std::make_unique<Project>(kind, settings, ctx, env, job, notifier)) {
+      project_(std::make_unique<Project>(kind, settings, ctx, env, startHeight, notifier)) {
     project_->WindowStatus = [this](const std::string& text) { Status(text); };
 }
 

@@ -69,7 +69,7 @@ private:
 class DrawingWindow {
 public:
     DrawingWindow(int kind, const Settings& settings, MachineContext& ctx, const ProgramEnvironment& env,
-                  JobValues& job, Notifier& notifier);
+                  StartHeight& startHeight, Notifier& notifier);
 
     void SetView(DrawingWindowView* view) { view_ = view; }
     Project& project() { return *project_; }

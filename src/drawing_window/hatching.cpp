@@ -413,7 +413,7 @@ HatchLine Kreskowanie::MakeHatchLine(const HatchSegment& segment, std::int32_t i
 }
 
 void AfterHatching(Project& project, const CutSettings& settings) {
-    if (settings.PlungePitch < 100.0) project.AddOutline(settings);
+    if (settings.PlungePitch < 100.0) project.KeepStartHeight(project.AddOutline(settings));
     if (settings.Multilayer() && project.Layers)
         project.Layers->AddDefaultLayer(project.ProjectKind);
 }

@@ -9,7 +9,6 @@
 
 #include "drawing_files/hpgl.h"
 #include "drawing_window/box_grid.h"
-#include "machine_link/job_values.h"
 #include "model/geometry.h"
 #include "drawing_window/tool_path.h"
 #include "machine_link/machine_context.h"
@@ -102,9 +101,9 @@ struct Project::LoadIndex {
     }
 };
 
-Project::Project(int kind, const Settings& settings, MachineContext& ctx, const ProgramEnvironment& env, JobValues& job,
-                 Notifier& notifier)
-    : ProjectKind(kind), settings_(settings), ctx_(ctx), env_(env), job_(job), notifier_(notifier) {}
+Project::Project(int kind, const Settings& settings, MachineContext& ctx, const ProgramEnvironment& env,
+                 StartHeight& startHeight, Notifier& notifier)
+    : ProjectKind(kind), settings_(settings), ctx_(ctx), env_(env), startHeight_(startHeight), notifier_(notifier) {}
 
 Project::~Project() {
     if (Layers) Layers->Done();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ namespace vellisk {
 
 class Settings;
 class MachineContext;
-struct JobValues;
+class StartHeight;
 struct ProgramEnvironment;
 class Notifier;
 struct ToolPathRecipe;
@@ -96,11 +97,11 @@ struct ProjectBounds {
 
 class Project {
 public:
-    // The settings, the machine context, the environment, the job's values and the notifier are
-    // the program's; the project keeps references to them and reads the settings at the moment
+    // The settings, the machine context, the environment, the job's start height and the notifier
+    // are the program's; the project keeps references to them and reads the settings at the moment
     // it needs them.
-    Project(int kind, const Settings& settings, MachineContext& ctx, const ProgramEnvironment& env, JobValues& job,
-            Notifier& notifier);
+    Project(int kind, const Settings& settings, MachineContext& ctx, const ProgramEnvironment& env,
+            StartHeight& startHeight, Notifier& notifier);
     ~Project();
     Project(const Project&) = delete;
     Project& operator=(const Project&) = delete;
@@ -212,14 +213,18 @@ public:
     void BuildNestedOrderKeys();
 
     // --- tool paths ---
-    // Cutting, polishing and 3-D paths and the totals; the start height worked out from the
-    // settings is kept in the job's values (not for a G-code or bitmap project).
+    // Cutting, polishing and 3-D paths and the totals, with the project's settings; the start
+    // height they work out is handed to the job's start height at once (not for a G-code or
+    // bitmap project).
     void AddOutline();
     // Direction, order and tool paths again after a change of settings or layers.
     void PrzeliczPoWaznejZmianie();
     // The tool paths with the settings of a job that has read them already (AddOutline reads
-    // them itself).
-    void AddOutline(const CutSettings& settings);
+    // them itself). Gives back the start height they work out, for the caller to hand on (none
+    // for a G-code or bitmap project, whose paths are the file's own moves).
+    [[nodiscard]] std::optional<double> AddOutline(const CutSettings& settings);
+    // Hands a height the tool paths worked out to the job's start height.
+    void KeepStartHeight(std::optional<double> z);
     // The layer table, made from the figures when the project has none yet.
     tWarstwy& EnsureLayers();
     // Runs `use` on the entry at position i lent its 3-D path, as WithToolPath does.
@@ -256,7 +261,7 @@ private:
     const Settings& settings_;
     MachineContext& ctx_;
     const ProgramEnvironment& env_;
-    JobValues& job_;
+    StartHeight& startHeight_;  // only handed the heights the tool paths work out
     Notifier& notifier_;
     // The load found the nesting asked for (automatic direction, or automatic order with an
     // object-in-object rule); without it no figure counts as the frame.

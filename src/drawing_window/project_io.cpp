@@ -46,16 +46,16 @@ std::unique_ptr<DrawingInput> MakeDrawingInput(MachineContext& ctx, const Settin
     return std::make_unique<FileDrawingInput>(ctx, settings);
 }
 
-JobFileWriter::JobFileWriter(MachineContext& ctx, JobValues& job, const CutSettings& settings, int outputKind,
+JobFileWriter::JobFileWriter(MachineContext& ctx, double startZ, const CutSettings& settings, int outputKind,
                              double gcodePower)
-    : ctx_(ctx), job_(job), settings_(settings), outputKind_(outputKind), gcodePower_(gcodePower) {}
+    : ctx_(ctx), startZ_(startZ), settings_(settings), outputKind_(outputKind), gcodePower_(gcodePower) {}
 
 JobFileWriter::~JobFileWriter() = default;
 
 void JobFileWriter::OpenOutput(const std::string& path, int kind) {
     writer_.reset();
     sink_ = std::make_unique<FileJobSink>(path, outputKind_ != OutputHpgl);
-    machine_ = std::make_unique<JobMachine>(JobMachineOf(ctx_, job_, gcodePower_));
+    machine_ = std::make_unique<JobMachine>(JobMachineOf(ctx_, startZ_, gcodePower_));
     writer_ = std::make_unique<JobWriter>(*sink_, *machine_, settings_);
     writer_->OpenOutput(kind, outputKind_);
 }

@@ -13,11 +13,12 @@ namespace vellisk {
 
 // Writes a project's figures as the machine job "out.cnx" (output kinds 4 and 5) or as an HPGL
 // file (output kind 1), with the settings of the job (read by the caller when the job's road
-// began) and the machine and start height in force at the moment the output is opened. After a
-// machine job the extents of its moves are kept in this writer (ExtentMin, ExtentMax).
+// began), the job's start height (mm) it was handed and the machine in force at the moment the
+// output is opened. After a machine job the extents of its moves are kept in this writer
+// (ExtentMin, ExtentMax).
 class JobFileWriter : public FigureWriter {
 public:
-    JobFileWriter(MachineContext& ctx, JobValues& job, const CutSettings& settings, int outputKind,
+    JobFileWriter(MachineContext& ctx, double startZ, const CutSettings& settings, int outputKind,
                   double gcodePower = 0.0);
     ~JobFileWriter() override;
 
@@ -32,7 +33,7 @@ public:
 
 private:
     MachineContext& ctx_;
-    JobValues& job_;
+    double startZ_;
     const CutSettings settings_;
     int outputKind_;
     double gcodePower_;

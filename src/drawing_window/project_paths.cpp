@@ -6,19 +6,23 @@
 #include "drawing_window/bezier_fit.h"
 #include "drawing_window/project.h"
 #include "drawing_window/tool_path.h"
-#include "machine_link/job_values.h"
 #include "machine_link/machine_context.h"
 #include "model/core_error.h"
 #include "model/program_environment.h"
 #include "platform/notifier.h"
 #include "settings/cut_settings.h"
 #include "settings/settings.h"
+#include "settings/start_height.h"
 
 namespace vellisk {
 
-void Project::AddOutline() { AddOutline(CutSettingsOf(settings_)); }
+void Project::AddOutline() { KeepStartHeight(AddOutline(CutSettingsOf(settings_))); }
 
-void Project::AddOutline(const CutSettings& settings) {
+void Project::KeepStartHeight(std::optional<double> z) {
+    if (z) startHeight_.ForJob(*z);
+}
+
+std::optional<double> Project::AddOutline(const CutSettings& settings) {
     ToolPathWindow window;
     window.BoundsMinX = Bounds.MinX;
     window.BoundsMinY = Bounds.MinY;
@@ -27,7 +31,6 @@ void Project::AddOutline(const CutSettings& settings) {
     window.TotalCutLength = TotalCutLength;
     window.TotalRapidLength = TotalRapidLength;
     window.TotalPolishLength = TotalPolishLength;
-    window.JobStartZ = job_.StartZ;
     ToolPathHooks hooks;
     hooks.LayerDepth = [this](std::int32_t layer) { return EnsureLayers().GetDepth(layer); };
     const auto figures = FigurePointers();
@@ -76,7 +79,8 @@ void Project::AddOutline(const CutSettings& settings) {
     TotalCutLength = window.TotalCutLength;
     TotalRapidLength = window.TotalRapidLength;
     TotalPolishLength = window.TotalPolishLength;
-    if (ProjectKind != KindGcode && ProjectKind != KindBitmap) job_.StartZ = window.JobStartZ;
+    if (ProjectKind == KindGcode || ProjectKind == KindBitmap) return std::nullopt;
+    return window.JobStartZ;
 }
 
 void Project::WithToolPath(tfigura& f, const std::function<void(tfigura&)>& use) {

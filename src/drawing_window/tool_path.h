@@ -55,7 +55,7 @@ struct ToolPathWindow {
     double TotalCutLength = 0.0;     // mm
     double TotalRapidLength = 0.0;   // mm
     double TotalPolishLength = 0.0;  // mm
-    double JobStartZ = 0.0;          // mm; the caller keeps it as the process-wide start height
+    double JobStartZ = 0.0;          // mm; the start height worked out, for the caller to hand on
     ToolPathRecipe Recipe;           // written by the run: what its 3-D paths are made from
 };
 

@@ -41,9 +41,8 @@ NoLink gNoEth(LinkKind::Ethernet);
 
 }  // namespace
 
-CommandLayer::CommandLayer(MachineContext& ctx, const ProgramEnvironment& env, const JobValues& job, Notifier& notifier,
-                           Clock& clock)
-    : ctx_(ctx), env_(env), job_(job), notifier_(notifier), clock_(clock), delay_(clock) {}
+CommandLayer::CommandLayer(MachineContext& ctx, const ProgramEnvironment& env, Notifier& notifier, Clock& clock)
+    : ctx_(ctx), env_(env), notifier_(notifier), clock_(clock), delay_(clock) {}
 
 Transport& CommandLayer::Active() {
     if (!ctx_.ArmLink) return lpt_ ? *lpt_ : gNoLpt;

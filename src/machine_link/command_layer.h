@@ -23,7 +23,6 @@
 #include <thread>
 
 #include "machine_link/commands.h"
-#include "machine_link/job_values.h"
 #include "machine_link/machine_context.h"
 #include "machine_link/transport.h"
 #include "model/program_environment.h"
@@ -79,9 +78,8 @@ struct [[nodiscard]] MoveResult {
 
 class CommandLayer {
 public:
-    // `env` gives the texts of its messages; `job` the start height a go-to lifts to first.
-    CommandLayer(MachineContext& ctx, const ProgramEnvironment& env, const JobValues& job, Notifier& notifier,
-                 Clock& clock = DefaultClock());
+    // `env` gives the texts of its messages.
+    CommandLayer(MachineContext& ctx, const ProgramEnvironment& env, Notifier& notifier, Clock& clock = DefaultClock());
 
     // The links; any may be absent (null). The layer does not own them.
     void SetParallelPort(Transport* t) { lpt_ = t; }
@@ -174,8 +172,12 @@ public:
     void ShowFileWorkStatus();
     // Go-to (mm) relative to the base point; false when the machine is busy, does not answer or
     // did not arrive (newer link), or when a wait on the way was stopped (`stop`, or STOP on the
-    // keep-alive thread) or lost its link.
-    MoveResult MoveToPoint(double x, double y, double z, std::stop_token stop = {});
+    // keep-alive thread) or lost its link. Before it travels, the tool is lifted to `liftZ`
+    // (mm, the job's start height) when it is lower; the go-to that does not say lifts to `z`.
+    MoveResult MoveToPoint(double x, double y, double z, double liftZ, std::stop_token stop = {});
+    MoveResult MoveToPoint(double x, double y, double z, std::stop_token stop = {}) {
+        return MoveToPoint(x, y, z, z, stop);
+    }
     // One jog move towards the edge of the working area for a virtual key code.
     void JogToLimit(std::uint16_t key);
 
@@ -229,7 +231,6 @@ private:
 
     MachineContext& ctx_;
     const ProgramEnvironment& env_;
-    const JobValues& job_;
     Notifier& notifier_;
     Clock& clock_;
     BusyDelay delay_;

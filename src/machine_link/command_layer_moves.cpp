@@ -1,5 +1,5 @@
-// The command layer's moves: the go-to relative to the base point, lifted to the job's start
-// height first, and the jog to the edge of the working area.
+// The command layer's moves: the go-to relative to the base point, lifted to the height it is
+// given first, and the jog to the edge of the working area.
 #include <algorithm>
 
 #include "machine_link/command_layer.h"
@@ -28,7 +28,7 @@ bool CommandLayer::SendMove(std::int32_t factor, std::int32_t dx, std::int32_t d
     return command.empty() || SendCommand(command) == kLinkOk;
 }
 
-MoveResult CommandLayer::MoveToPoint(double x, double y, double z, std::stop_token stop) {
+MoveResult CommandLayer::MoveToPoint(double x, double y, double z, double liftZ, std::stop_token stop) {
     BusyCursor cursor(notifier_);
     // A wait ended by a stop or a lost link ends the go-to; a parallel port that did not answer
     // has said so and reads idle, and the go-to goes on as the controller allows.
@@ -65,7 +65,7 @@ MoveResult CommandLayer::MoveToPoint(double x, double y, double z, std::stop_tok
     const bool travels = !travel.Bytes.empty();
 
     // Lift to the job's start height first.
-    const double startZ = job_.StartZ * 100;
+    const double startZ = liftZ * 100;
     if (!p.Laser && !p.ZReversed && startZ > s.BaseZ + s.PosZ && travels) {
         const double lift = RoundHalfEven(startZ) - (s.BaseZ + s.PosZ);
         const std::int32_t liftSteps = R32(lift * p.StepsZ, "lift");

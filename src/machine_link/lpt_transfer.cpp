@@ -15,9 +15,8 @@ std::int64_t Kilobytes(std::uintmax_t bytes) {
 
 }  // namespace
 
-Ttransmisja::Ttransmisja(MachineContext& ctx, const ProgramEnvironment& env, const JobValues& job, CommandLayer& layer,
-                         Notifier& notifier)
-    : ctx_(ctx), env_(env), job_(job), layer_(layer), notifier_(notifier) {}
+Ttransmisja::Ttransmisja(MachineContext& ctx, const ProgramEnvironment& env, CommandLayer& layer, Notifier& notifier)
+    : ctx_(ctx), env_(env), layer_(layer), notifier_(notifier) {}
 
 void Ttransmisja::NoCommunication(TextId caption) {
     notifier_.Message(env_.Text(TextId::NoCommunication), MessageKind::Error, Buttons::Ok, env_.Text(caption));
@@ -105,7 +104,7 @@ void Ttransmisja::SendStart() {
     (void)layer_.SendCommand("G");  // a "G" that timed out has been shown: the job does not run
 }
 
-bool Ttransmisja::Repeat(const std::string& caption) {
+bool Ttransmisja::Repeat(const std::string& caption, double startZ) {
     if (!layer_.ReadStatus() && layer_.TimedOut()) return false;
     if (lastIncomplete_) {
         notifier_.Message(env_.Text(TextId::LastTransferIncomplete), MessageKind::Error, Buttons::Ok, caption);
@@ -123,7 +122,7 @@ bool Ttransmisja::Repeat(const std::string& caption) {
     BusyCursor cursor(notifier_);
     // The stored job runs again from its zero only; a go-to that did not arrive leaves the
     // operator's speed set chosen. A command that timed out has been shown by the layer.
-    if (!layer_.MoveToPoint(0, 0, job_.StartZ)) {
+    if (!layer_.MoveToPoint(0, 0, startZ)) {
         (void)layer_.SendCommand(Bytes({'F', 2}));
         return false;
     }

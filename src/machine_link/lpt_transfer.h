@@ -30,10 +30,8 @@ public:
 
     enum Result : int { Running = 0, Done = 1, Failed = 2 };
 
-    // `env` gives the job file's folder and the texts of the messages; `job` the height a
-    // repeated job starts from.
-    Ttransmisja(MachineContext& ctx, const ProgramEnvironment& env, const JobValues& job, CommandLayer& layer,
-                Notifier& notifier);
+    // `env` gives the job file's folder and the texts of the messages.
+    Ttransmisja(MachineContext& ctx, const ProgramEnvironment& env, CommandLayer& layer, Notifier& notifier);
 
     // False, after "Out of the plotter buffer size", when the file is larger than the
     // controller's memory.
@@ -54,8 +52,9 @@ public:
     void SendStart();
     // Repeat on the parallel port: runs the job held in the controller again when there is a
     // whole one and none runs now, from its zero. The caption is that of the operator's drawing
-    // (the open file's name). True when the stored job was started again ("G").
-    bool Repeat(const std::string& caption);
+    // (the open file's name), `startZ` the height it starts from (mm). True when the stored
+    // job was started again ("G").
+    bool Repeat(const std::string& caption, double startZ);
 
     bool LastTransferIncomplete() const { return lastIncomplete_; }
 
@@ -71,7 +70,6 @@ private:
 
     MachineContext& ctx_;
     const ProgramEnvironment& env_;
-    const JobValues& job_;
     CommandLayer& layer_;
     Notifier& notifier_;
     std::string data_;

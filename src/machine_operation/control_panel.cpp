@@ -6,9 +6,10 @@
 
 namespace vellisk {
 
-ControlPanel::ControlPanel(MachineContext& ctx, const ProgramEnvironment& env, const JobValues& job, Settings& settings,
-                           CommandLayer& layer, PanelLinks links, TTransArm& streamer, Notifier& notifier, Clock& clock)
-    : shared_(ctx, env, job, settings, layer, links, streamer, notifier, clock),
+ControlPanel::ControlPanel(MachineContext& ctx, const ProgramEnvironment& env, const StartHeight& startHeight,
+                           Settings& settings, CommandLayer& layer, PanelLinks links, TTransArm& streamer,
+                           Notifier& notifier, Clock& clock)
+    : shared_(ctx, env, startHeight, settings, layer, links, streamer, notifier, clock),
       display_(shared_),
       manual_(shared_, display_),
       pump_(shared_, display_, manual_) {}

@@ -38,7 +38,7 @@ public:
     static constexpr int kIntervalIdleArm = LinkPump::kIntervalIdleArm;
     static constexpr int kIntervalNoLink = LinkPump::kIntervalNoLink;
 
-    ControlPanel(MachineContext& ctx, const ProgramEnvironment& env, const JobValues& job, Settings& settings,
+    ControlPanel(MachineContext& ctx, const ProgramEnvironment& env, const StartHeight& startHeight, Settings& settings,
                  CommandLayer& layer, PanelLinks links, TTransArm& streamer, Notifier& notifier,
                  Clock& clock = DefaultClock());
     ~ControlPanel() override;

@@ -11,7 +11,7 @@
 #include "machine_link/commands.h"
 #include "machine_operation/manual_control.h"
 #include "model/numeric.h"
-#include "settings/config_dialog.h"
+#include "settings/start_height.h"
 #include "settings/settings.h"
 
 namespace vellisk {
@@ -113,9 +113,9 @@ bool ManualControl::Hold() {
         heldKnown_ = true;
         // The tool goes up no further than the machine's Z axis (the panel's STOP comes here
         // without job control's check of the start height).
-        double liftZ = s_.job.StartZ;
-        if (!StartZWithinAxis(s_.ctx, liftZ)) {
-            liftZ = DefaultStartZ(s_.ctx);
+        double liftZ = s_.startHeight.Z();
+        if (!StartHeight::WithinAxis(s_.ctx, liftZ)) {
+            liftZ = StartHeight::Default(s_.ctx);
             s_.notifier.Status(s_.env.Text(TextId::StartZBeyondMachineZ));
         }
         // A lift that was stopped stands where it is; one that did not arrive leaves the tool
@@ -186,7 +186,7 @@ bool ManualControl::Continue() {
                 static_cast<std::int64_t>(RoundHalfEven(s_.settings.Number(setting::SpinUpTime) * 1000)));
             if (s_.layer.Pause(spinUp).Interrupted()) return false;
         }
-        if (!s_.layer.MoveToPoint(heldX_ / 100, heldY_ / 100, heldZ_ / 100)) return false;
+        if (!s_.layer.MoveToPoint(heldX_ / 100, heldY_ / 100, heldZ_ / 100, s_.startHeight.Z())) return false;
         if (s_.layer.WaitWhileBusy().Interrupted()) return false;
         if (p.Laser) {
             outputsOn = true;

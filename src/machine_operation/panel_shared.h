@@ -13,6 +13,7 @@
 #include "machine_operation/job_panel.h"
 #include "machine_operation/panel_view.h"
 #include "model/lang_texts.h"
+#include "settings/start_height.h"
 #include "platform/clock.h"
 #include "platform/notifier.h"
 #include "platform/scoped_flag.h"
@@ -54,11 +55,11 @@ struct PanelShared {
     // Longest wait for the controller to become idle (or to stop its job) before an action.
     static constexpr std::chrono::seconds kStatusWaitLimit{10};
 
-    PanelShared(MachineContext& c, const ProgramEnvironment& e, const JobValues& j, Settings& s, CommandLayer& l,
+    PanelShared(MachineContext& c, const ProgramEnvironment& e, const StartHeight& h, Settings& s, CommandLayer& l,
                 PanelLinks k, TTransArm& t, Notifier& n, Clock& clk)
         : ctx(c),
           env(e),
-          job(j),
+          startHeight(h),
           settings(s),
           layer(l),
           links(k),
@@ -71,7 +72,7 @@ struct PanelShared {
 
     MachineContext& ctx;
     const ProgramEnvironment& env;
-    const JobValues& job;  // the start height a held job goes back to
+    const StartHeight& startHeight;  // the height a held job is lifted to and goes back from
     Settings& settings;
     CommandLayer& layer;
     PanelLinks links;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <system_error>
 
-#include "machine_link/job_values.h"
 #include "machine_link/machine_context.h"
 #include "machine_link/machine_params.h"
 #include "model/core_error.h"
@@ -16,6 +15,7 @@
 #include "platform/scoped_flag.h"
 #include "platform/whole_file.h"
 #include "settings/number_text.h"
+#include "settings/start_height.h"
 
 namespace vellisk {
 
@@ -28,9 +28,6 @@ const char* const kUnitLengthEdits[] = {setting::ToolDiameter.file,    setting::
                                         setting::DrillPeck.file,       setting::PlateThickness.file};
 const char* const kUnitSpeedEdits[] = {setting::WorkSpeed.file, setting::PolishSpeed.file, setting::TravelSpeed.file,
                                        setting::DrillFeed.file, setting::DrillRetract.file};
-
-// The job start height of a program that has no state record yet (mm).
-constexpr double kDefaultJobStartZ = 20.0;
 
 // The component name of a setting's control, or of a sheet or group.
 template <SettingKind K>
@@ -45,13 +42,13 @@ bool In(const std::string& name, std::initializer_list<const char*> names) {
 
 }  // namespace
 
-ConfigDialog::ConfigDialog(Settings& settings, MachineContext& ctx, ProgramEnvironment& env, JobValues& job,
+ConfigDialog::ConfigDialog(Settings& settings, MachineContext& ctx, ProgramEnvironment& env, StartHeight& startHeight,
                            Notifier& notifier)
     : DecimalSeparator(LocaleDecimalSeparator()),
       settings_(settings),
       ctx_(ctx),
       env_(env),
-      job_(job),
+      startHeight_(startHeight),
       notifier_(notifier) {
     listener_ = settings_.AddListener([this](const std::string& name) { OnSettingChanged(name); });
 }
@@ -307,7 +304,7 @@ bool ConfigDialog::SaveGlobal() {
     Global.Punktywej = Live.Punktywej;
     Global.Warstwy = Live.Warstwy;
     Global.OpenFilterIndex = Live.OpenFilterIndex;
-    Global.StartZ = job_.NextStartZ.value_or(job_.StartZ);
+    Global.StartZ = startHeight_.Kept();
     if (unreadGlobal_) {
         if (!KeepDamagedFile(env_.ProgramDir / kGlobalStateFileName)) return false;
         unreadGlobal_ = false;
@@ -329,7 +326,7 @@ bool ConfigDialog::LoadGlobalState() {
     unreadGlobal_ = false;
     // The height the tool goes to before a repeated job: beyond the Z axis it is damage, not a
     // choice (a machine measuring Z downward keeps a height at or below zero).
-    const double safeZ = DefaultStartZ(ctx_);
+    const double safeZ = StartHeight::Default(ctx_);
     switch (ReadGlobalStateFile(env_.ProgramDir, &read, &problem, &startZWhole)) {
         case GlobalFileStatus::Read:
             Global = std::move(read);
@@ -357,27 +354,14 @@ bool ConfigDialog::LoadGlobalState() {
     Live.Punktywej = Global.Punktywej;
     Live.Warstwy = Global.Warstwy;
     Live.OpenFilterIndex = Global.OpenFilterIndex;
-    if (fromFile && !StartZWithinAxis(ctx_, Global.StartZ)) {
+    if (fromFile && !StartHeight::WithinAxis(ctx_, Global.StartZ)) {
         ReportError(env_.Text(TextId::GlobalStateStartZOutOfRange) + "\n" + FormatPlainNumber(Global.StartZ, '.') +
                     " mm");
         Global.StartZ = safeZ;
     }
-    job_.StartZ = Global.StartZ;
+    startHeight_.Restored(Global.StartZ);
     ctx_.SpindleScale = 1.0;
     return fromFile;
-}
-
-bool StartZWithinAxis(const MachineContext& ctx, double z) {
-    const double zMax = ctx.WorkAreaZ;
-    if (!(zMax > 0)) return true;
-    const double zMin = ctx.PlotParams.ZReversed ? -zMax : 0.0;
-    return z >= zMin && z <= zMax;
-}
-
-double DefaultStartZ(const MachineContext& ctx) {
-    const double zMax = ctx.WorkAreaZ;
-    if (!(zMax > 0)) return kDefaultJobStartZ;
-    return std::clamp(kDefaultJobStartZ, ctx.PlotParams.ZReversed ? -zMax : 0.0, zMax);
 }
 
 // ---- the dialog's life ----
@@ -408,9 +392,7 @@ void ConfigDialog::Activate() {
 
 void ConfigDialog::Ok() {
     SaveKonfig(CurrentSettingsFile());
-    job_.NextStartZ.reset();
-    job_.StartZ = settings_.Number(setting::AboveTable) + settings_.Number(setting::MaterialThickness) +
-                  settings_.Number(setting::AboveMaterial);
+    startHeight_.FromSettings(settings_);
 }
 
 void ConfigDialog::Cancel() {

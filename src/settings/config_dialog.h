@@ -18,16 +18,9 @@
 namespace vellisk {
 
 class MachineContext;
-struct JobValues;
+class StartHeight;
 struct ProgramEnvironment;
 class Notifier;
-
-// The job start height against the machine's Z axis (the built-in 500 mm until the machine has
-// reported its own): within 0..Z, or from -Z on a machine that measures Z downward. A machine that
-// reports no Z axis takes any height.
-bool StartZWithinAxis(const MachineContext& ctx, double z);
-// The default start height, brought inside the Z axis.
-double DefaultStartZ(const MachineContext& ctx);
 
 // The sheets and groups of the dialog that have a state of their own besides the settings (their
 // component names).
@@ -64,7 +57,8 @@ class ConfigDialog {
 public:
     // The configuration sets the environment's unit, the job's start height and the settings'
     // plunge pitch.
-    ConfigDialog(Settings& settings, MachineContext& ctx, ProgramEnvironment& env, JobValues& job, Notifier& notifier);
+    ConfigDialog(Settings& settings, MachineContext& ctx, ProgramEnvironment& env, StartHeight& startHeight,
+                 Notifier& notifier);
     ~ConfigDialog();
     ConfigDialog(const ConfigDialog&) = delete;
     ConfigDialog& operator=(const ConfigDialog&) = delete;
@@ -170,7 +164,7 @@ private:
     Settings& settings_;
     MachineContext& ctx_;
     ProgramEnvironment& env_;
-    JobValues& job_;
+    StartHeight& startHeight_;
     Notifier& notifier_;
     int listener_ = 0;
     bool unreadGlobal_ = false;                   // a damaged "Quarnell.cfg" not kept aside yet

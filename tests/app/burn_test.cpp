@@ -77,17 +77,17 @@ struct BurnRig : test::MachineRig {
         model.armController = true;
         model.baseX = static_cast<std::int32_t>(5000 * ctx.PlotParams.StepsX);
         model.baseY = static_cast<std::int32_t>(5000 * ctx.PlotParams.StepsY);
-        layer = std::make_unique<CommandLayer>(ctx, env, jobValues, notifier, clock);
+        layer = std::make_unique<CommandLayer>(ctx, env, notifier, clock);
         layer->SetUsb(&usb);
         streamer = std::make_unique<TTransArm>(ctx, env, *layer, notifier);
-        transfer = std::make_unique<Ttransmisja>(ctx, env, jobValues, *layer, notifier);
+        transfer = std::make_unique<Ttransmisja>(ctx, env, *layer, notifier);
         settings.SetNumber(setting::PictureWidth, widthMm);
         EXPECT_TRUE(raster.LoadBMP(std::move(picture), settings));
         settings.SetNumber(setting::BurnPitch, 0.25);
         settings.SetNumber(setting::PowerForBlack, 100);
         settings.SetNumber(setting::PowerForWhite, 0);
         host.drawing = &drawing;
-        jobs = std::make_unique<JobControl>(ctx, env, jobValues, settings, *layer, notifier, *streamer, *transfer,
+        jobs = std::make_unique<JobControl>(ctx, env, startHeight, settings, *layer, notifier, *streamer, *transfer,
                                             panel, host, &gui);
     }
     ~BurnRig() { jobs.reset(); }  // the burn's thread ends before the machine goes
@@ -229,7 +229,7 @@ TEST(BitmapBurn, StartReadsTheMachineOnceThenBurns) {
 TEST(BitmapBurn, LinesPacketsAndAOnePixelHighPicture) {
     test::MachineRig machine;
     test::RecordingNotifier n;
-    CommandLayer layer(machine.ctx, machine.env, machine.jobValues, n);
+    CommandLayer layer(machine.ctx, machine.env, n);
     tBMPThread t(machine.ctx, machine.env, layer, nullptr);
     RasterPicture flat = Grey(300, 1, 128);
     t.Child = &flat;
@@ -297,11 +297,11 @@ TEST(BitmapBurn, ContinueResumesAPausedBurnToItsEnd) {
 TEST(BitmapBurn, StartOfAVectorDrawingWhileTheBurnIsPausedStreamsNothing) {
     BurnRig b(Grey(20, 20, 0));
     b.settings.SetNumber(setting::PictureHeight, 2.0);
-    Project project(1, b.settings, b.ctx, b.env, b.jobValues, b.notifier);
+    Project project(1, b.settings, b.ctx, b.env, b.startHeight, b.notifier);
     auto input = MakeDrawingInput(b.ctx, b.settings);
     test::WriteGenerated(b.dir / "grid.plt", test::GeneratedGrid(4));
     ASSERT_EQ(project.Load((b.dir / "grid.plt").string(), *input).status, LoadStatus::Ok);
-    ProjectJobDrawing vector(project, b.settings, b.ctx, b.jobValues, b.notifier);
+    ProjectJobDrawing vector(project, b.settings, b.ctx, b.notifier);
 
     b.AtFirstRefresh([&] { b.jobs->Wstrzymaj1Click(); });
     b.jobs->Start1Click();
@@ -472,7 +472,7 @@ TEST(BitmapBurn, StartAfterABurnGoesToTheOperatorsStartHeight) {
     b.ctx.WorkAreaZ = 100;
     const double height = b.settings.Number(setting::AboveTable) + b.settings.Number(setting::MaterialThickness) +
                           b.settings.Number(setting::AboveMaterial);
-    b.jobValues.StartZ = height;  // as the configuration's OK sets it
+    b.startHeight.Restored(height);  // as the configuration's OK sets it
     ASSERT_GT(b.settings.Number(setting::MaterialThickness), 0);
     std::vector<std::int32_t> burntAt;
     b.model.onCommand = [&](const sim::ReceivedCommand& c) {
@@ -483,13 +483,13 @@ TEST(BitmapBurn, StartAfterABurnGoesToTheOperatorsStartHeight) {
     b.gui.RunPending();
     const auto surface = static_cast<std::int32_t>(-b.settings.Number(setting::MaterialThickness) * 1000);
     EXPECT_EQ(burntAt, (std::vector<std::int32_t>{surface, surface}));
-    EXPECT_EQ(b.jobValues.StartZ, height) << "the burn's height stays the burn's";
+    EXPECT_EQ(b.startHeight.Z(), height) << "the burn's height stays the burn's";
 
-    Project project(1, b.settings, b.ctx, b.env, b.jobValues, b.notifier);
+    Project project(1, b.settings, b.ctx, b.env, b.startHeight, b.notifier);
     auto input = MakeDrawingInput(b.ctx, b.settings);
     test::WriteGenerated(b.dir / "grid.plt", test::GeneratedGrid(2));
     ASSERT_EQ(project.Load((b.dir / "grid.plt").string(), *input).status, LoadStatus::Ok);
-    ProjectJobDrawing vector(project, b.settings, b.ctx, b.jobValues, b.notifier);
+    ProjectJobDrawing vector(project, b.settings, b.ctx, b.notifier);
     b.host.drawing = &vector;
     const std::size_t from = b.model.log.size();
     const std::int32_t dx = b.model.baseX - b.model.stepX, dy = b.model.baseY - b.model.stepY, z = b.model.stepZ;

@@ -35,11 +35,11 @@ struct LoadedSquare {
     std::unique_ptr<ProjectJobDrawing> drawing;
 
     LoadedSquare(Settings& settings, test::MachineRig& machine, Notifier& notifier) {
-        project = std::make_unique<Project>(1, settings, machine.ctx, machine.env, machine.jobValues, notifier);
+        project = std::make_unique<Project>(1, settings, machine.ctx, machine.env, machine.startHeight, notifier);
         auto input = MakeDrawingInput(machine.ctx, settings);
         const LoadResult r = project->Load((test::ProjectTestData("jobs") / "square.plt").string(), *input);
         EXPECT_EQ(r.status, LoadStatus::Ok);
-        drawing = std::make_unique<ProjectJobDrawing>(*project, settings, machine.ctx, machine.jobValues, notifier);
+        drawing = std::make_unique<ProjectJobDrawing>(*project, settings, machine.ctx, notifier);
     }
 };
 
@@ -50,9 +50,10 @@ struct LptJobRig {
     test::RecordingPanel panel;
     test::FakeHost host;
     TTransArm streamer{r.ctx, r.env, r.layer, r.notifier};
-    Ttransmisja transfer{r.ctx, r.env, r.jobValues, r.layer, r.notifier};
+    Ttransmisja transfer{r.ctx, r.env, r.layer, r.notifier};
     LoadedSquare square{settings, r, r.notifier};
-    JobControl jobs{r.ctx, r.env, r.jobValues, settings, r.layer, r.notifier, streamer, transfer, panel, host, nullptr};
+    JobControl jobs{r.ctx,    r.env,    r.startHeight, settings, r.layer, r.notifier,
+                    streamer, transfer, panel,         host,     nullptr};
 
     LptJobRig() {
         r.env.ProgramDir = dir.path();
@@ -73,8 +74,8 @@ TEST(JobControlParallelPort, StartSendsSpeedZeroPreambleThenTheJobByteExact) {
     ASSERT_GT(job.size(), 20u);
     EXPECT_EQ(j.r.model.job, JobCommands(job, j.r.ctx.CommandLengths)) << "the job, byte for byte";
 
-    const std::uint32_t travel =
-        j.r.ctx.SpeedToTimer(static_cast<std::int32_t>(j.settings.Number(setting::TravelSpeed) * j.r.ctx.PlotParams.Multiplier));
+    const std::uint32_t travel = j.r.ctx.SpeedToTimer(
+        static_cast<std::int32_t>(j.settings.Number(setting::TravelSpeed) * j.r.ctx.PlotParams.Multiplier));
     const std::vector<std::string> sent = Sent(j.r.model);
     const std::vector<std::string> head(sent.begin(), sent.begin() + 5);
     EXPECT_EQ(head, (std::vector<std::string>{B({'V', 0, int(travel & 0xFF), int(travel >> 8)}), B({'F', 0}), "C", "Q",
@@ -140,10 +141,10 @@ TEST(JobControlParallelPort, WorkAreaChecksRefuseWithTheirTexts) {
 TEST(JobControlParallelPort, ADrawingWithoutFiguresIsRefusedBeforeAnythingIsSent) {
     LptJobRig j;
     test::WriteFileBytes(j.dir / "empty.plt", "");
-    Project empty(KindHpgl, j.settings, j.r.ctx, j.r.env, j.r.jobValues, j.r.notifier);
+    Project empty(KindHpgl, j.settings, j.r.ctx, j.r.env, j.r.startHeight, j.r.notifier);
     auto input = MakeDrawingInput(j.r.ctx, j.settings);
     ASSERT_EQ(empty.Load((j.dir / "empty.plt").string(), *input).status, LoadStatus::Ok);
-    ProjectJobDrawing drawing(empty, j.settings, j.r.ctx, j.r.jobValues, j.r.notifier);
+    ProjectJobDrawing drawing(empty, j.settings, j.r.ctx, j.r.notifier);
     j.host.drawing = &drawing;
     j.r.notifier.messages.clear();
     const std::size_t from = j.r.model.log.size();
@@ -202,7 +203,7 @@ TEST(JobControl, CommandsAreNotEnteredTwice) {
     host.transfer = &j.transfer;
     host.jobs = &j.jobs;
     host.nested = &nested;
-    JobControl jobs(j.r.ctx, j.r.env, j.r.jobValues, j.settings, j.r.layer, j.r.notifier, j.streamer, j.transfer,
+    JobControl jobs(j.r.ctx, j.r.env, j.r.startHeight, j.settings, j.r.layer, j.r.notifier, j.streamer, j.transfer,
                     j.panel, host, nullptr);
     host.jobs = &jobs;
     jobs.Start1Click();
@@ -251,13 +252,13 @@ struct UsbJobRig : test::MachineRig {
         model.drainPerStatusRead = 8;
         path = backend.AddMachine(model, "PRV 100 ", "20240115");
         usb = std::make_unique<TfUsb>(ctx, backend, notifier, clock);
-        layer = std::make_unique<CommandLayer>(ctx, env, jobValues, notifier, clock);
+        layer = std::make_unique<CommandLayer>(ctx, env, notifier, clock);
         layer->SetUsb(usb.get());
         streamer = std::make_unique<TTransArm>(ctx, env, *layer, notifier);
-        transfer = std::make_unique<Ttransmisja>(ctx, env, jobValues, *layer, notifier);
+        transfer = std::make_unique<Ttransmisja>(ctx, env, *layer, notifier);
         square = std::make_unique<LoadedSquare>(settings, *this, notifier);
         host.drawing = square->drawing.get();
-        jobs = std::make_unique<JobControl>(ctx, env, jobValues, settings, *layer, notifier, *streamer, *transfer,
+        jobs = std::make_unique<JobControl>(ctx, env, startHeight, settings, *layer, notifier, *streamer, *transfer,
                                             panel, host, nullptr);
     }
     void Stream(int maxTicks = 10000) {
@@ -277,8 +278,8 @@ TEST(JobControlUsb, StartStreamsTheJobWithGAfterThe17thCommand) {
     EXPECT_FALSE(u.streamer->Streaming());
     EXPECT_EQ(Streamed(u.model, streamFrom), u.Job()) << "the job, byte for byte";
 
-    const std::uint32_t travel =
-        u.ctx.SpeedToTimer(static_cast<std::int32_t>(u.settings.Number(setting::TravelSpeed) * u.ctx.PlotParams.Multiplier));
+    const std::uint32_t travel = u.ctx.SpeedToTimer(
+        static_cast<std::int32_t>(u.settings.Number(setting::TravelSpeed) * u.ctx.PlotParams.Multiplier));
     const std::vector<std::string> sent = Sent(u.model);
     EXPECT_EQ(sent[0], B({'V', 0}) + IntToBytes4(travel)) << "4-byte speed on the newer controller";
     EXPECT_EQ(sent[1], B({'F', 0}));
@@ -371,6 +372,28 @@ TEST(JobControlUsb, HoldAndContinueInTheMiddleOfAStream) {
     EXPECT_EQ(Streamed(u.model, from), u.Job());
 }
 
+// A job command refused under a held job leaves the held job its start height, and the one set
+// for the next job still waits for it.
+TEST(JobControlUsb, ARefusedJobCommandLeavesTheHeldJobItsStartHeight) {
+    UsbJobRig u;
+    u.jobs->Start1Click();
+    for (int t = 0; t < 2; ++t) u.streamer->Tick();
+    u.jobs->Wstrzymaj1Click();
+    ASSERT_EQ(u.jobs->Session().State(), JobState::Held);
+    const double held = u.startHeight.Z();
+    u.startHeight.Restored(held + 10);  // the configuration's OK under the held job
+    u.startHeight.KeepForNextJob(held);
+
+    u.square->project->SelectedFigure = -1;
+    u.jobs->Tnijwybran1Click();  // no figure chosen
+    u.host.drawing = nullptr;
+    u.jobs->Start1Click();  // no drawing
+    ASSERT_EQ(u.jobs->Session().State(), JobState::Held);
+    EXPECT_EQ(u.startHeight.Z(), held);
+    EXPECT_EQ(u.startHeight.Waiting(), held + 10);
+    EXPECT_EQ(u.panel.calls, (std::vector<std::string>{"Motion off", "Hold"}));
+}
+
 TEST(JobControlUsb, FlyingStartRefusesAJobThatRunsUpBehindTheZeroPoint) {
     UsbJobRig u;
     u.ctx.PlotState.Model = "HYG64";  // a laser
@@ -407,10 +430,10 @@ void ArmMillAtLoopback(test::MachineRig& machine, Notifier& notifier, const test
 struct EthernetJobs {
     EthernetJobs(test::MachineRig& machine, CommandLayer& layer, Notifier& notifier)
         : streamer(machine.ctx, machine.env, layer, notifier),
-          transfer(machine.ctx, machine.env, machine.jobValues, layer, notifier),
+          transfer(machine.ctx, machine.env, layer, notifier),
           square(settings, machine, notifier),
-          jobs(machine.ctx, machine.env, machine.jobValues, settings, layer, notifier, streamer, transfer, panel, host,
-               nullptr) {
+          jobs(machine.ctx, machine.env, machine.startHeight, settings, layer, notifier, streamer, transfer, panel,
+               host, nullptr) {
         host.drawing = square.drawing.get();
     }
     Settings settings;
@@ -441,7 +464,7 @@ TEST(JobControlEthernet, ConnectionDroppedMidJobStopsTheStreamAndStartWorksAgain
     TfEthernet eth(machine.ctx, machine.env, notifier);
     eth.restart();
     eth.SetPorts(server.CommandPort(), server.IdentityPort());
-    CommandLayer layer(machine.ctx, machine.env, machine.jobValues, notifier);
+    CommandLayer layer(machine.ctx, machine.env, notifier);
     layer.SetEthernet(&eth);
     ASSERT_TRUE(eth.ConnectCommandClient());
     EthernetJobs ej(machine, layer, notifier);
@@ -508,7 +531,7 @@ TEST(JobControlEthernet, AControllerThatNeverAnswersIsNotConnectedAndStartSaysSo
     t.IdentityMs = 200;
     eth.SetTimeouts(t);
     eth.SetPorts(server.CommandPort(), server.IdentityPort());
-    CommandLayer layer(machine.ctx, machine.env, machine.jobValues, notifier);
+    CommandLayer layer(machine.ctx, machine.env, notifier);
     layer.SetEthernet(&eth);
     EXPECT_FALSE(eth.ConnectCommandClient());
     EXPECT_FALSE(machine.ctx.EthernetConnected);

@@ -101,7 +101,7 @@ namespace {
 TEST(JobEndToEndTest, EmptyJobOfTheStartUpMachine) {
     test::MachineRig rig;
     Settings settings;
-    JobMachine machine = JobMachineOf(rig.ctx, rig.jobValues);
+    JobMachine machine = JobMachineOf(rig.ctx, rig.startHeight.Z());
     MemoryJobSink sink;
     JobWriter w(sink, machine, CutSettingsOf(settings));
     w.OpenOutput(KindHpgl, OutputStream);

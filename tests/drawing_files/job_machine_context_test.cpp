@@ -13,7 +13,7 @@ TEST(JobMachineOf, SnapshotOfTheSetInForce) {
     machine.ctx.PlotState.Model = "PRV";
     machine.ctx.FirmwareVersion = 551;
     SelectMachineModel(machine.ctx, machine.env, n);
-    JobMachine m = JobMachineOf(machine.ctx, machine.jobValues, 12000.0);
+    JobMachine m = JobMachineOf(machine.ctx, machine.startHeight.Z(), 12000.0);
     EXPECT_EQ(m.Multiplier, 2);
     EXPECT_DOUBLE_EQ(m.StepsX, 10.0);
     EXPECT_TRUE(m.ArmController);
@@ -29,6 +29,6 @@ TEST(JobMachineOf, SnapshotOfTheSetInForce) {
     machine.ctx.PlotState.Model = "BKT";
     SelectMachineModel(machine.ctx, machine.env, n);
     EXPECT_EQ(m.SpeedToTimer(1000), 4800u);
-    EXPECT_EQ(JobMachineOf(machine.ctx, machine.jobValues).SpeedToTimer(1000), 800u);
-    EXPECT_EQ(JobMachineOf(machine.ctx, machine.jobValues).RampTimerAt(0), 8514);
+    EXPECT_EQ(JobMachineOf(machine.ctx, machine.startHeight.Z()).SpeedToTimer(1000), 800u);
+    EXPECT_EQ(JobMachineOf(machine.ctx, machine.startHeight.Z()).RampTimerAt(0), 8514);
 }

@@ -168,10 +168,10 @@ std::string SmoothedJob(const std::vector<test::FigureSpec>& figures, int firmwa
     machine.ctx.PlotState.Model = "PRV";
     machine.ctx.FirmwareVersion = firmware;
     SelectMachineModel(machine.ctx, machine.env, n);
-    Project p(KindDxf, settings, machine.ctx, machine.env, machine.jobValues, n);
+    Project p(KindDxf, settings, machine.ctx, machine.env, machine.startHeight, n);
     test::ListInput input(figures);
     EXPECT_EQ(p.Load("drawing.dxf", input).status, LoadStatus::Ok);
-    JobFileWriter writer(machine.ctx, machine.jobValues, CutSettingsOf(settings), OutputStream);
+    JobFileWriter writer(machine.ctx, machine.startHeight.Z(), CutSettingsOf(settings), OutputStream);
     p.Save((tmp / "out.cnx").string(), 0, p.Count() - 1, writer);
     return JobListing(test::ReadFileBytes(tmp / "out.cnx"), machine.ctx.CommandLengths.Entries());
 }

@@ -94,9 +94,9 @@ TEST_F(Hatching, SquareGivesLinesFortyUnitsApartFromSideToSide) {
         EXPECT_EQ(f.Level, -1);
         EXPECT_EQ(f.CutLength, 400.0);
         ASSERT_EQ(f.ToolPath3D.size(), 2u);
-        EXPECT_DOUBLE_EQ(f.ToolPath3D[0].Z,
-                         MmToUnits(KindHpgl, settings.Number(setting::MaterialThickness) + settings.Number(setting::AboveTable) -
-                                                 settings.Number(setting::MillingDepth)));
+        EXPECT_DOUBLE_EQ(f.ToolPath3D[0].Z, MmToUnits(KindHpgl, settings.Number(setting::MaterialThickness) +
+                                                                    settings.Number(setting::AboveTable) -
+                                                                    settings.Number(setting::MillingDepth)));
     }
     EXPECT_TRUE(project->HatchingDone());
     EXPECT_FALSE(project->Figure(0).ToCut);  // the outline is not cut without the option
@@ -304,7 +304,7 @@ TEST_F(Hatching, SavedJobIsTheJobOfEveryLineAsAFigureOfItsOwn) {
     test::TempDir tmp;
     auto job = [&](const std::string& name, bool whole) {
         const std::string path = (tmp / name).string();
-        JobFileWriter writer(ctx, jobValues, CutSettingsOf(settings), OutputStream);
+        JobFileWriter writer(ctx, startHeight.Z(), CutSettingsOf(settings), OutputStream);
         if (!whole) {
             project->Save(path, 0, project->Count() - 1, writer);
         } else {

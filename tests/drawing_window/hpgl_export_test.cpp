@@ -81,14 +81,14 @@ TEST(HpglExport, ExportedDxfProjectReadsBackAtItsTrueSize) {
     test::MachineRig machine;
     machine.env.Lang.Language = kLangEnglish;
     test::RecordingNotifier notifier;
-    Project dxf(KindDxf, settings, machine.ctx, machine.env, machine.jobValues, notifier);
+    Project dxf(KindDxf, settings, machine.ctx, machine.env, machine.startHeight, notifier);
     test::ListInput input({test::Rect(0, 0, 10000, 5000), test::Rect(2000, 1000, 3000, 2000)});
     ASSERT_EQ(dxf.Load("d.dxf", input).status, LoadStatus::Ok);
     const auto plt = (dir / "d.plt").string();
-    JobFileWriter writer(machine.ctx, machine.jobValues, CutSettingsOf(settings), OutputHpgl);
+    JobFileWriter writer(machine.ctx, machine.startHeight.Z(), CutSettingsOf(settings), OutputHpgl);
     dxf.Save(plt, 0, dxf.Count() - 1, writer);
 
-    Project back(KindHpgl, settings, machine.ctx, machine.env, machine.jobValues, notifier);
+    Project back(KindHpgl, settings, machine.ctx, machine.env, machine.startHeight, notifier);
     auto reader = MakeDrawingInput(machine.ctx, settings);
     ASSERT_EQ(back.Load(plt, *reader).status, LoadStatus::Ok);
     EXPECT_DOUBLE_EQ(UnitsToMm(KindHpgl, back.ProjectWidth), 100.0);

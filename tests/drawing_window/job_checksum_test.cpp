@@ -79,13 +79,14 @@ std::string JobOf(const std::filesystem::path& drawing, const JobSetup& setup, c
     SelectMachineModel(machine.ctx, machine.env, notifier);
     settings.SetPlungePitch(setup.plungePitch);
     const int kind = FileKindOf(drawing);
-    Project project(kind, settings, machine.ctx, machine.env, machine.jobValues, notifier);
+    Project project(kind, settings, machine.ctx, machine.env, machine.startHeight, notifier);
     auto input = MakeDrawingInput(machine.ctx, settings);
     if (project.Load(drawing.string(), *input).status != LoadStatus::Ok || project.Count() == 0) return "unreadable";
     const int outputKind = setup.outputKind == OutputHpgl ? OutputHpgl
                            : kind == KindGcode            ? OutputGcodeStream
                                                           : OutputStream;
-    JobFileWriter writer(machine.ctx, machine.jobValues, CutSettingsOf(settings), outputKind, input->GcodePower());
+    JobFileWriter writer(machine.ctx, machine.startHeight.Z(), CutSettingsOf(settings), outputKind,
+                         input->GcodePower());
     try {
         project.Save(out.string(), 0, project.Count() - 1, writer);
     } catch (const CoreError&) {

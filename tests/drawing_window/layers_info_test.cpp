@@ -108,7 +108,7 @@ TEST(LayersDialogTest, AfterOkFiguresOfInactiveLayersAreNotCut) {
     settings.SetChoice(setting::ProjectType, 1);
     test::MachineRig machine;
     test::RecordingNotifier notifier;
-    Project p(KindHpgl, settings, machine.ctx, machine.env, machine.jobValues, notifier);
+    Project p(KindHpgl, settings, machine.ctx, machine.env, machine.startHeight, notifier);
     test::ListInput input({Rect(0, 0, 100, 100, 1), Rect(200, 0, 300, 100, 2)});
     ASSERT_EQ(p.Load("d", input).status, LoadStatus::Ok);
     LayersDialog dlg(*p.Layers, false, 1000, kUnitMm, 2, machine.env);
@@ -160,7 +160,7 @@ TEST_F(ProjectInfoTest, TimeEstimateOfTenFigures) {
 }
 
 TEST_F(ProjectInfoTest, BitmapTotalsAndNoLinePitch) {
-    project = std::make_unique<Project>(KindBitmap, settings, ctx, env, jobValues, notifier);
+    project = std::make_unique<Project>(KindBitmap, settings, ctx, env, startHeight, notifier);
     project->ProjectWidth = 30;
     project->ProjectHeight = 40;
     settings.SetNumber(setting::BurnPitch, 0.2);

@@ -367,7 +367,7 @@ TEST(RingKeys, OuterRingsAfterInnerOnes) {
     std::vector<test::FigureSpec> figs;
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) figs.push_back(test::Rect(x * 100, y * 100, x * 100 + 50, y * 100 + 50));
-    Project p(KindHpgl, settings, machine.ctx, machine.env, machine.jobValues, notifier);
+    Project p(KindHpgl, settings, machine.ctx, machine.env, machine.startHeight, notifier);
     test::ListInput input(figs);
     p.Load("grid.plt", input);
     double lastDistance = -1;

@@ -20,12 +20,12 @@ TEST(ProjectJob, HpglSquareWithHoleBecomesTheExpectedJob) {
     Settings settings;
     test::MachineRig machine;
     SilentNotifier notifier;
-    Project p(KindHpgl, settings, machine.ctx, machine.env, machine.jobValues, notifier);
+    Project p(KindHpgl, settings, machine.ctx, machine.env, machine.startHeight, notifier);
     auto input = MakeDrawingInput(machine.ctx, settings);
     ASSERT_EQ(p.Load((dir / "square.plt").string(), *input).status, LoadStatus::Ok);
     ASSERT_EQ(p.Count(), 2);
 
-    JobFileWriter writer(machine.ctx, machine.jobValues, CutSettingsOf(settings), OutputStream);
+    JobFileWriter writer(machine.ctx, machine.startHeight.Z(), CutSettingsOf(settings), OutputStream);
     const auto out = tmp / "out.cnx";
     p.Save(out.string(), 0, p.Count() - 1, writer);
     ASSERT_TRUE(std::filesystem::exists(out));

@@ -24,7 +24,7 @@ class ProjectLoad : public ::testing::Test, public test::MachineRig {
 protected:
     void SetUp() override { env.Lang.Language = kLangEnglish; }
     LoadResult Load(std::vector<FigureSpec> figs, int kind = KindHpgl) {
-        project = std::make_unique<Project>(kind, settings, ctx, env, jobValues, notifier);
+        project = std::make_unique<Project>(kind, settings, ctx, env, startHeight, notifier);
         ListInput input(std::move(figs));
         auto r = project->Load("drawing.plt", input);
         EXPECT_FALSE(input.open);
@@ -224,7 +224,7 @@ TEST_F(ProjectLoad, LargerThanTheWorkAreaIsSaidAndStaysLoaded) {
 }
 
 TEST_F(ProjectLoad, OpenFailuresKeepNothing) {
-    project = std::make_unique<Project>(KindDxf, settings, ctx, env, jobValues, notifier);
+    project = std::make_unique<Project>(KindDxf, settings, ctx, env, startHeight, notifier);
     ListInput locked({Rect(0, 0, 1, 1)}, 32);
     auto r = project->Load("a.dxf", locked);
     EXPECT_EQ(r.status, LoadStatus::FileLocked);
@@ -240,7 +240,7 @@ TEST_F(ProjectLoad, OpenFailuresKeepNothing) {
 }
 
 TEST_F(ProjectLoad, ReaderErrorClosesTheFileAndKeepsNoHalfProject) {
-    project = std::make_unique<Project>(KindHpgl, settings, ctx, env, jobValues, notifier);
+    project = std::make_unique<Project>(KindHpgl, settings, ctx, env, startHeight, notifier);
     ListInput input({Rect(0, 0, 10, 10), Rect(20, 0, 30, 10), Rect(40, 0, 50, 10)});
     input.failAt = 2;
     const auto r = project->Load("broken.plt", input);
@@ -284,7 +284,7 @@ TEST_F(ProjectLoad, DxfCutOffInsideAnEntityKeepsWhatCameBefore) {
     auto load = [&](const std::string& name, const std::string& text) {
         test::WriteFileBytes(dir / name, text);
         notifier.messages.clear();
-        project = std::make_unique<Project>(KindDxf, settings, ctx, env, jobValues, notifier);
+        project = std::make_unique<Project>(KindDxf, settings, ctx, env, startHeight, notifier);
         auto input = MakeDrawingInput(ctx, settings);
         return project->Load((dir / name).string(), *input);
     };
@@ -312,7 +312,7 @@ TEST_F(ProjectLoad, GcodeWithoutAFeedSaysTheFeedItIsCutAt) {
     auto load = [&](const std::string& name, const std::string& text) {
         test::WriteFileBytes(dir / name, text);
         notifier.messages.clear();
-        project = std::make_unique<Project>(KindGcode, settings, ctx, env, jobValues, notifier);
+        project = std::make_unique<Project>(KindGcode, settings, ctx, env, startHeight, notifier);
         auto input = MakeDrawingInput(ctx, settings);
         return project->Load((dir / name).string(), *input);
     };
@@ -367,7 +367,7 @@ TEST_F(ProjectLoad, IndexedCleanUpMatchesThePlainWalk) {
         std::vector<Pts> indexed;
         for (std::int32_t i = 0; i < project->Count(); ++i) indexed.push_back(Points(i));
 
-        Project plain(KindHpgl, settings, ctx, env, jobValues, notifier);
+        Project plain(KindHpgl, settings, ctx, env, startHeight, notifier);
         for (const FigureSpec& s : figs) {
             auto f = std::make_unique<tfigura>();
             for (auto [x, y] : s.points) f->Contour.push_back({x, y, 0});
@@ -408,7 +408,7 @@ TEST(ProjectLoadHpgl, PlateWithHolesThroughTheReader) {
     Settings settings;
     test::MachineRig machine;
     SilentNotifier notifier;
-    Project p(KindHpgl, settings, machine.ctx, machine.env, machine.jobValues, notifier);
+    Project p(KindHpgl, settings, machine.ctx, machine.env, machine.startHeight, notifier);
     auto input = MakeDrawingInput(machine.ctx, settings);
     ASSERT_EQ(p.Load((tmp / "plate.plt").string(), *input).status, LoadStatus::Ok);
     ASSERT_EQ(p.Count(), 4);

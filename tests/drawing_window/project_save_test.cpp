@@ -117,12 +117,12 @@ TEST_F(ProjectSave, WriterFailureRestoresTheCursorAndStatus) {
 TEST_F(ProjectSave, LoadedDrawingBecomesTheMachineJob) {
     const auto drawing = test::ProjectTestData("jobs") / "plate.dxf";
     settings.SetFlag(setting::AutoOrder, true);
-    Project p(KindDxf, settings, ctx, env, jobValues, notifier);
+    Project p(KindDxf, settings, ctx, env, startHeight, notifier);
     auto input = MakeDrawingInput(ctx, settings);
     ASSERT_EQ(p.Load(drawing.string(), *input).status, LoadStatus::Ok);
     ASSERT_EQ(p.Count(), 2);
     test::TempDir tmp;
-    JobFileWriter writer(ctx, jobValues, CutSettingsOf(settings), OutputStream);
+    JobFileWriter writer(ctx, startHeight.Z(), CutSettingsOf(settings), OutputStream);
     p.Save((tmp / "out.cnx").string(), 0, p.Count() - 1, writer);
     const std::string bytes = test::ReadFileBytes(tmp / "out.cnx");
     EXPECT_GT(bytes.size(), 61u);

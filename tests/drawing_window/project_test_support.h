@@ -89,7 +89,7 @@ class ProjectFixture : public ::testing::Test, public test::MachineRig {
 protected:
     ProjectFixture() { env.Lang.Language = kLangEnglish; }
     void Load(std::vector<FigureSpec> figs, int kind = KindHpgl) {
-        project = std::make_unique<Project>(kind, settings, ctx, env, jobValues, notifier);
+        project = std::make_unique<Project>(kind, settings, ctx, env, startHeight, notifier);
         ListInput input(std::move(figs));
         ASSERT_EQ(project->Load("d", input).status, LoadStatus::Ok);
     }

@@ -61,7 +61,7 @@ TEST(StartPoint, RebuiltToolPathEntersAtTheDraggedPointWithTheOffsetOn) {
     settings.SetNumber(setting::ToolDiameter, 4.0);
     test::MachineRig machine;
     test::RecordingNotifier n;
-    Project p(KindDxf, settings, machine.ctx, machine.env, machine.jobValues, n);
+    Project p(KindDxf, settings, machine.ctx, machine.env, machine.startHeight, n);
     test::ListInput input({test::Rect(0, 0, 4000, 3000)});
     ASSERT_EQ(p.Load("plate.dxf", input).status, LoadStatus::Ok);
     tfigura& f = p.Figure(0);

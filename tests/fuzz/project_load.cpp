@@ -7,7 +7,7 @@
 
 #include "drawing_files/drawing_text.h"
 #include "drawing_window/project.h"
-#include "machine_link/job_values.h"
+#include "settings/start_height.h"
 #include "machine_link/machine_context.h"
 #include "model/core_error.h"
 #include "model/program_environment.h"
@@ -65,11 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.SetChoice(setting::InnerDirection, (c / 3) % 2);
     settings.SetChoice(setting::ProjectType, d % 2);
     ProgramEnvironment env;
-    JobValues jobValues;
+    StartHeight startHeight;
     MachineContext ctx;
     SilentNotifier notifier;
     const int kind = 1 + (d / 2) % 3;
-    Project project(kind, settings, ctx, env, jobValues, notifier);
+    Project project(kind, settings, ctx, env, startHeight, notifier);
     BytesInput input(data + 4, size - 4);
     project.Load("fuzz", input);
     for (const auto& f : project.Figures) {

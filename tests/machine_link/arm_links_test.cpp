@@ -72,7 +72,7 @@ struct UsbRig : test::MachineRig {
         model.armController = armController;
         backend.AddMachine(model, "NKV 484 ", "20240115");
         usb = std::make_unique<TfUsb>(ctx, backend, notifier, clock);
-        layer = std::make_unique<CommandLayer>(ctx, env, jobValues, notifier, clock);
+        layer = std::make_unique<CommandLayer>(ctx, env, notifier, clock);
         layer->SetUsb(usb.get());
     }
 };
@@ -94,7 +94,7 @@ struct EthRig : test::MachineRig {
     ControllerModel model;
     sim::TcpController server;
     TfEthernet eth{ctx, env, notifier};
-    CommandLayer layer{ctx, env, jobValues, notifier};
+    CommandLayer layer{ctx, env, notifier};
 
     explicit EthRig(bool fullLengthRecord = false)
         : server(fullLengthRecord ? FullLengthRecordHooks(model) : sim::ModelHooks(model)) {
@@ -337,7 +337,7 @@ TEST(EthernetCommandLayer, FullLengthRecordInTwoSegmentsIsReadWhole) {
     TfEthernet eth(machine.ctx, machine.env, notifier);
     eth.SetPorts(server.CommandPort(), server.IdentityPort());
     ASSERT_TRUE(eth.ConnectCommandClient());
-    CommandLayer layer(machine.ctx, machine.env, machine.jobValues, notifier);
+    CommandLayer layer(machine.ctx, machine.env, notifier);
     layer.SetEthernet(&eth);
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(layer.PollStatus());

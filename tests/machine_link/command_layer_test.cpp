@@ -260,10 +260,9 @@ TEST(CommandLayerLpt, WaitWhileBusyEndsWhenTheControllerStopsAnswering) {
 TEST(CommandLayerLpt, MoveToPointLiftsThenMovesThenLowers) {
     Rig r;
     r.ctx.PlotParams.StepsZ = 1.0;
-    r.jobValues.StartZ = 20.0;
     r.model.baseX = 200;  // 100 (0.01 mm)
     r.model.baseY = 400;  // 100
-    EXPECT_TRUE(r.layer.MoveToPoint(1.0, 2.0, 5.0));
+    EXPECT_TRUE(r.layer.MoveToPoint(1.0, 2.0, 5.0, 20.0));
     EXPECT_EQ(r.model.stepZ, 500);
     EXPECT_EQ(r.model.stepX, 400);   // (100 + 100) * 2
     EXPECT_EQ(r.model.stepY, 1200);  // (200 + 100) * 4
@@ -357,7 +356,7 @@ TEST(CommandLayer, NoLinkAtAllBehavesLikeASilentController) {
     test::MachineRig machine;
     test::RecordingNotifier n;
     sim::FakeClock clock;
-    CommandLayer layer(machine.ctx, machine.env, machine.jobValues, n, clock);
+    CommandLayer layer(machine.ctx, machine.env, n, clock);
     layer.Delay().SetLoopsPerMs(1);
     machine.ctx.PlotState.Status = 1;
     EXPECT_FALSE(layer.ReadStatus());
@@ -379,7 +378,7 @@ TEST(CommandLayerWaits, AGoToKeepsTheWindowAliveAndStopEndsIt) {
     test::RecordingNotifier n;
     sim::ControllerModel model;
     sim::FakeArmTransport usb{model, LinkKind::Usb};
-    CommandLayer layer(machine.ctx, machine.env, machine.jobValues, n);  // the real clock
+    CommandLayer layer(machine.ctx, machine.env, n);  // the real clock
     layer.SetUsb(&usb);
     machine.ctx.ArmLink = true;
     model.busyReadsPerMove = 1 << 30;  // the machine moves for ever
@@ -435,7 +434,7 @@ TEST(CommandLayerExchanges, AWorkersWaitEndsOnItsStopToken) {
     test::RecordingNotifier n;
     sim::ControllerModel model;
     sim::FakeArmTransport usb{model, LinkKind::Usb};
-    CommandLayer layer(machine.ctx, machine.env, machine.jobValues, n);
+    CommandLayer layer(machine.ctx, machine.env, n);
     layer.SetUsb(&usb);
     machine.ctx.ArmLink = true;
     model.statusByte = sim::kStBusy;
@@ -537,8 +536,7 @@ TEST(CommandLayerUsb, GoToFurtherThanAMoveCanReachMovesNothing) {
     // above: the target is four thousand million steps away, more than any move can carry.
     r.model.stepX = -2'000'000'000;
     r.model.baseX = 2'000'000'000;
-    r.jobValues.StartZ = 20.0;
-    EXPECT_THROW((void)r.layer.MoveToPoint(0.0, 0.0, 0.0), CoreError);
+    EXPECT_THROW((void)r.layer.MoveToPoint(0.0, 0.0, 0.0, 20.0), CoreError);
     EXPECT_EQ(r.model.CountReceived("A"), 0u) << "not even the lift went out";
     EXPECT_EQ(r.model.stepX, -2'000'000'000);
     EXPECT_EQ(r.model.stepZ, 0);

@@ -28,7 +28,7 @@ TEST(JobStreamEndToEnd, WrittenJobOverTheParallelPortTransfer) {
 
     sim::LptRig r;
     r.env.ProgramDir = dir.path();
-    Ttransmisja transfer(r.ctx, r.env, r.jobValues, r.layer, r.notifier);
+    Ttransmisja transfer(r.ctx, r.env, r.layer, r.notifier);
     transfer.Activate();
     int result = Ttransmisja::Running;
     for (int tick = 0; result == Ttransmisja::Running && tick < 100000; ++tick) result = transfer.Tick();
@@ -54,7 +54,7 @@ TEST(JobStreamEndToEnd, WrittenJobThroughTheStreamerOverUsb) {
     machine.ctx.ArmLink = true;
     machine.env.ProgramDir = dir.path();
     test::RecordingNotifier notifier;
-    CommandLayer layer(machine.ctx, machine.env, machine.jobValues, notifier, clock);
+    CommandLayer layer(machine.ctx, machine.env, notifier, clock);
     layer.SetUsb(&usb);
     TTransArm streamer(machine.ctx, machine.env, layer, notifier);
     ASSERT_TRUE(streamer.start());

@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 struct TransferRig : sim::LptRig {
-    Ttransmisja transfer{ctx, env, jobValues, layer, notifier};
+    Ttransmisja transfer{ctx, env, layer, notifier};
     test::TempDir dir;
     TransferRig() {
         env.ProgramDir = dir.path();
@@ -102,7 +102,7 @@ TEST(Ttransmisja, BreakEndsWithTwentyAbortBytesAndRepeatRefuses) {
     EXPECT_EQ(tail, std::string(20, '@'));
     EXPECT_TRUE(r.model.job.empty());  // the controller dropped the partial job
     EXPECT_TRUE(r.transfer.LastTransferIncomplete());
-    r.transfer.Repeat("plate.dxf");
+    r.transfer.Repeat("plate.dxf", r.startHeight.Z());
     ASSERT_EQ(r.notifier.messages.size(), 1u);
     EXPECT_NE(r.notifier.messages[0].text.find("not completed"), std::string::npos);
     EXPECT_EQ(r.model.CountReceived("G"), 0u);
@@ -129,7 +129,7 @@ TEST(Ttransmisja, LostLinkStopsTheSliceAndRepeatRefusesThePartialJob) {
     r.peer.noAckBytes = 0;
     r.clock.autoStep = 1us;
     r.notifier.messages.clear();
-    r.transfer.Repeat("plate.dxf");
+    r.transfer.Repeat("plate.dxf", r.startHeight.Z());
     ASSERT_EQ(r.notifier.messages.size(), 1u);
     EXPECT_EQ(r.notifier.messages[0].caption, "plate.dxf");
     EXPECT_EQ(r.model.CountReceived("G"), 0u);
@@ -137,15 +137,15 @@ TEST(Ttransmisja, LostLinkStopsTheSliceAndRepeatRefusesThePartialJob) {
 
 TEST(Ttransmisja, RepeatRunsAWholeStoredJobOrSaysThereIsNone) {
     TransferRig r;
-    r.transfer.Repeat("a.plt");
+    r.transfer.Repeat("a.plt", r.startHeight.Z());
     ASSERT_EQ(r.notifier.messages.size(), 1u);
     EXPECT_EQ(r.notifier.messages[0].text, "No file to repeat. Use START command");
     EXPECT_EQ(r.notifier.messages[0].buttons, Buttons::OkCancel);
 
     r.WriteJob(std::string(100, 'c'));
     ASSERT_EQ(r.Run(), Ttransmisja::Done);
-    r.jobValues.StartZ = 0;
-    EXPECT_TRUE(r.transfer.Repeat("a.plt"));
+    r.startHeight.Restored(0);
+    EXPECT_TRUE(r.transfer.Repeat("a.plt", r.startHeight.Z()));
     EXPECT_EQ(r.model.log.back().bytes, "G");
     EXPECT_EQ(r.notifier.busyDepth, 0);
 
@@ -153,14 +153,14 @@ TEST(Ttransmisja, RepeatRunsAWholeStoredJobOrSaysThereIsNone) {
     // that the machine does not take leaves the operator's speed set chosen, and no "G".
     const std::size_t from = r.model.log.size();
     r.model.statusByte |= sim::kStRunning;
-    EXPECT_FALSE(r.transfer.Repeat("a.plt"));
+    EXPECT_FALSE(r.transfer.Repeat("a.plt", r.startHeight.Z()));
     ASSERT_FALSE(r.notifier.statuses.empty());
     EXPECT_EQ(r.notifier.statuses.back(), "A job runs - hold it or let it end first");
     EXPECT_EQ(r.model.CountReceived("G"), 1u);
     for (std::size_t i = from; i < r.model.log.size(); ++i) EXPECT_EQ(r.model.log[i].bytes, "X");
     r.model.statusByte &= static_cast<std::uint8_t>(~sim::kStRunning);
     r.model.busyReads = 1000000;  // busy: the go-to does not start
-    EXPECT_FALSE(r.transfer.Repeat("a.plt"));
+    EXPECT_FALSE(r.transfer.Repeat("a.plt", r.startHeight.Z()));
     EXPECT_EQ(r.model.log.back().bytes, Bytes({'F', 2}));
     EXPECT_EQ(r.model.CountReceived("G"), 1u);
 }

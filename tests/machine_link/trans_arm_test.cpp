@@ -41,7 +41,7 @@ struct StreamRig : test::MachineRig {
     sim::FakeClock clock;
     sim::FakeArmTransport usb{model, LinkKind::Usb};
     test::RecordingNotifier notifier;
-    CommandLayer layer{ctx, env, jobValues, notifier, clock};
+    CommandLayer layer{ctx, env, notifier, clock};
     TTransArm streamer{ctx, env, layer, notifier};
     test::TempDir dir;
     explicit StreamRig(bool arm = true) {

@@ -36,7 +36,7 @@ void HoldAndContinue(PanelLink link, const char* modelText, bool shortStop) {
         return p.ArmController ? EncodeMoveCommandEx(M, 0, 0, dz, kNoSpeedLimit).Bytes
                                : EncodeMoveCommand(M, 0, 0, dz).Bytes;
     };
-    const std::int32_t lift = R(rig.jobValues.StartZ * 100 * p.StepsZ);
+    const std::int32_t lift = R(rig.startHeight.Z() * 100 * p.StepsZ);
 
     std::size_t from = rig.LogSize();
     EXPECT_TRUE(rig.panel->Hold());
@@ -82,7 +82,7 @@ TEST(HoldContinue, TheLiftStaysWithinTheMachinesZAxis) {
     rig.model.workArea = {600, 400, 100};
     rig.panel->FormActivate();
     rig.WithModel(RunningJob);
-    rig.jobValues.StartZ = 150;
+    rig.startHeight.Restored(150);
     const tplotparams& p = rig.ctx.PlotParams;
     const std::size_t from = rig.LogSize();
     EXPECT_TRUE(rig.panel->Hold());

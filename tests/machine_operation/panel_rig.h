@@ -102,7 +102,7 @@ struct PanelRig : test::MachineRig {
     test::TempDir programDir;  // the panel keeps the machine's model there ("typ.txt")
     RecordingNotifier notifier;
     Settings settings;
-    CommandLayer layer{ctx, env, jobValues, notifier, clock};
+    CommandLayer layer{ctx, env, notifier, clock};
     std::unique_ptr<sim::LptPeer> peer;
     std::unique_ptr<LptTransport> lpt;
     sim::FakeHidBackend backend;
@@ -150,7 +150,8 @@ struct PanelRig : test::MachineRig {
             eth->ConnectCommandClient();
             eth->DeliverPending();
         }
-        panel = std::make_unique<ControlPanel>(ctx, env, jobValues, settings, layer, links, streamer, notifier, clock);
+        panel =
+            std::make_unique<ControlPanel>(ctx, env, startHeight, settings, layer, links, streamer, notifier, clock);
         panel->SetJobCommands(jobs);
         panel->AttachView(&view);
     }

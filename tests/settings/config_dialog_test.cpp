@@ -33,7 +33,7 @@ protected:
     test::CurrentFolder here;
     Settings settings;
     test::RecordingNotifier notifier;
-    ConfigDialog dlg{settings, ctx, env, jobValues, notifier};
+    ConfigDialog dlg{settings, ctx, env, startHeight, notifier};
 };
 
 constexpr int kSetBKT = 0;     // parallel-port milling machine
@@ -127,7 +127,7 @@ TEST_F(ConfigDialogTest, OkSavesAndSetsTheStartHeight) {
     settings.SetNumber(setting::AboveTable, 0.5);
     settings.SetNumber(setting::MillingDepth, 2.25);
     dlg.Ok();
-    EXPECT_EQ(jobValues.StartZ, 15.5);
+    EXPECT_EQ(startHeight.Z(), 15.5);
     const std::string text = test::ReadFileBytes(dir / "Settings.vks");
     EXPECT_NE(text.find("Glebokosc := 2.25\r\n"), std::string::npos);
     EXPECT_EQ(test::ReadFileBytes(dir / "DADudavu.txt"), "192\r\n168\r\n  0\r\n150\r\n");
@@ -277,7 +277,8 @@ TEST_F(ConfigDialogTest, ProgrammingTheIpAddress) {
     // address file stays as it was byte for byte, and the link is not restarted.
     const std::string fileBefore = test::ReadFileBytes(dir / "DADudavu.txt");
     const std::string ipBefore = ctx.PlotterIP;
-    EXPECT_FALSE(dlg.ProgramIp(true, [&](const auto&) { return false; }, [&] { restarted = true; }));
+    EXPECT_FALSE(dlg.ProgramIp(
+        true, [&](const auto&) { return false; }, [&] { restarted = true; }));
     EXPECT_FALSE(restarted);
     EXPECT_EQ(ctx.PlotterIP, ipBefore);
     EXPECT_EQ(test::ReadFileBytes(dir / "DADudavu.txt"), fileBefore);

@@ -49,7 +49,7 @@ protected:
     ConfigDialog& Start() {
         dlg.reset();
         owned = std::make_unique<Settings>();
-        dlg = std::make_unique<ConfigDialog>(*owned, ctx, env, jobValues, notifier);
+        dlg = std::make_unique<ConfigDialog>(*owned, ctx, env, startHeight, notifier);
         dlg->DecimalSeparator = '.';
         dlg->Create();
         return *dlg;
@@ -217,7 +217,7 @@ TEST_F(DamagedFiles, ACutStateRecordIsKeptAsideAndItsWholeFieldsAreUsed) {
     EXPECT_EQ(test::ReadFileBytes(dir / "Quarnell.cfg.bad"), cut);
     EXPECT_EQ(d.Global.SettingsPath, (dir / "mine.vks").string());
     EXPECT_EQ(settings().Number(setting::ToolDiameter), 6.35);  // the operator's file still in force
-    EXPECT_EQ(jobValues.StartZ, 20);                 // the lost height: above the table
+    EXPECT_EQ(startHeight.Z(), 20);                             // the lost height: above the table
     // Written only at exit, with the settings path.
     EXPECT_EQ(test::ReadFileBytes(dir / "Quarnell.cfg"), cut);
     ASSERT_TRUE(d.SaveGlobal());
@@ -233,7 +233,7 @@ TEST_F(DamagedFiles, AStartHeightBeyondTheZAxisIsReportedAndTheDefaultUsed) {
     WriteState("Settings.vks", 500);
     Start();
     EXPECT_TRUE(Told(TextId::GlobalStateStartZOutOfRange));
-    EXPECT_EQ(jobValues.StartZ, 20);
+    EXPECT_EQ(startHeight.Z(), 20);
     notifier.messages.clear();
     WriteState("Settings.vks", -5);
     Start();
@@ -242,13 +242,13 @@ TEST_F(DamagedFiles, AStartHeightBeyondTheZAxisIsReportedAndTheDefaultUsed) {
     WriteState("Settings.vks", 85);
     Start();
     EXPECT_TRUE(notifier.messages.empty()) << AllMessages();
-    EXPECT_EQ(jobValues.StartZ, 85);
+    EXPECT_EQ(startHeight.Z(), 85);
     // A machine measuring Z downward keeps its heights at or below zero.
     ctx.PlotParams.ZReversed = 1;
     WriteState("Settings.vks", -10);
     Start();
     EXPECT_TRUE(notifier.messages.empty()) << AllMessages();
-    EXPECT_EQ(jobValues.StartZ, -10);
+    EXPECT_EQ(startHeight.Z(), -10);
 }
 
 TEST_F(DamagedFiles, TheAddressFileIsUsedOnlyWithFourOctets) {
@@ -287,8 +287,11 @@ TEST_F(DamagedFiles, SettingsFromOtherEditorsReadAlikeAndAreWrittenBackPlain) {
         return out;
     };
     const std::vector<std::pair<std::string, std::string>> files = {
-        {"BOM, CR LF", "\xEF\xBB\xBF" + plain},      {"BOM, LF", "\xEF\xBB\xBF" + lf}, {"LF", lf},
-        {"UTF-16LE", utf16(plain, false)},            {"UTF-16BE", utf16(lf, true)},
+        {"BOM, CR LF", "\xEF\xBB\xBF" + plain},
+        {"BOM, LF", "\xEF\xBB\xBF" + lf},
+        {"LF", lf},
+        {"UTF-16LE", utf16(plain, false)},
+        {"UTF-16BE", utf16(lf, true)},
         {"UTF-16LE without its mark", utf16(plain, false).substr(2)}};
     WriteState("Settings.vks");
     for (const auto& [how, bytes] : files) {

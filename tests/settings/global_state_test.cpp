@@ -99,7 +99,7 @@ protected:
 };
 
 TEST_F(GlobalStateFile, FirstStartWritesTheDefaultRecordWithTheLiveValues) {
-    ConfigDialog dlg(settings, ctx, env, jobValues, notifier);
+    ConfigDialog dlg(settings, ctx, env, startHeight, notifier);
     dlg.LoadGlobalState();
     EXPECT_TRUE(notifier.messages.empty());
     const std::string b = test::ReadFileBytes(dir / "Quarnell.cfg");
@@ -109,7 +109,7 @@ TEST_F(GlobalStateFile, FirstStartWritesTheDefaultRecordWithTheLiveValues) {
     EXPECT_EQ(b.substr(176, 14), std::string("\0\x0CSettings.vks", 14));
     const std::string row432("\0\0\0\0\x01\0\0\0\0\0\0\0\0\0\x34\x40", 16);
     EXPECT_EQ(b.substr(432, 16), row432);
-    EXPECT_EQ(jobValues.StartZ, 20.0);
+    EXPECT_EQ(startHeight.Z(), 20.0);
     EXPECT_TRUE(dlg.Live.Warstwy);
 }
 
@@ -120,10 +120,10 @@ TEST_F(GlobalStateFile, ReadsTheFirst448BytesOfALongerFileAndAppliesThem) {
     g.Kierunek = false;
     g.Kolejnosc = true;
     test::WriteFileBytes(dir / "Quarnell.cfg", Bytes(EncodeGlobalState(g)) + "trailing");
-    ConfigDialog dlg(settings, ctx, env, jobValues, notifier);
+    ConfigDialog dlg(settings, ctx, env, startHeight, notifier);
     ctx.SpindleScale = 3;
     dlg.LoadGlobalState();
-    EXPECT_EQ(jobValues.StartZ, 33.5);
+    EXPECT_EQ(startHeight.Z(), 33.5);
     EXPECT_EQ(ctx.SpindleScale, 1.0);
     EXPECT_EQ(dlg.Live.OpenFilterIndex, 3);
     EXPECT_TRUE(dlg.Live.Kolejnosc);
@@ -138,7 +138,7 @@ TEST_F(GlobalStateFile, DamagedFileIsReportedOnceKeptAsideAndReplacedAtExit) {
     rec[81] = 3;
     rec[82] = 'a', rec[83] = 'b', rec[84] = 'c';
     test::WriteFileBytes(dir / "Quarnell.cfg", Bytes(rec));
-    ConfigDialog dlg(settings, ctx, env, jobValues, notifier);
+    ConfigDialog dlg(settings, ctx, env, startHeight, notifier);
     dlg.LoadGlobalState();
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(dlg.Global.OpenDir, "");     // the damaged field takes its default
@@ -161,26 +161,26 @@ TEST_F(GlobalStateFile, DamagedFileIsReportedOnceKeptAsideAndReplacedAtExit) {
 
 TEST_F(GlobalStateFile, AStateThatCannotBeWrittenIsReportedAndTheRestGoesOn) {
     env.ProgramDir = dir / "no such folder";
-    ConfigDialog dlg(settings, ctx, env, jobValues, notifier);
+    ConfigDialog dlg(settings, ctx, env, startHeight, notifier);
     dlg.Create();  // global state, settings file and IP file all fail to be written
     EXPECT_FALSE(notifier.messages.empty());
     EXPECT_FALSE(dlg.InAspectChange);
     EXPECT_FALSE(dlg.LoadingSettings);
     EXPECT_EQ(ctx.PlotterIP, "192.168.0.150");
     notifier.messages.clear();
-    jobValues.StartZ = 7;
+    startHeight.Restored(7);
     EXPECT_FALSE(dlg.SaveGlobal());
     EXPECT_EQ(notifier.messages.size(), 1u);
-    EXPECT_EQ(jobValues.StartZ, 7);
+    EXPECT_EQ(startHeight.Z(), 7);
 }
 
 TEST_F(GlobalStateFile, ExitWritesTheLiveValues) {
-    ConfigDialog dlg(settings, ctx, env, jobValues, notifier);
+    ConfigDialog dlg(settings, ctx, env, startHeight, notifier);
     dlg.LoadGlobalState();
     dlg.Live.Punktywej = false;
     dlg.Live.OpenFilterIndex = 2;
     dlg.Global.OpenDir = "/data/drawings";
-    jobValues.StartZ = 15.5;
+    startHeight.Restored(15.5);
     ASSERT_TRUE(dlg.SaveGlobal());
     GlobalState back;
     std::string problem;
@@ -201,7 +201,7 @@ TEST_F(GlobalStateFile, AFolderInPlaceOfTheFilesIsReportedNotThrown) {
     EXPECT_EQ(ReadGlobalStateFile(dir.path(), &g, &problem), GlobalFileStatus::Damaged);
     EXPECT_FALSE(problem.empty());
 
-    ConfigDialog dlg(settings, ctx, env, jobValues, notifier);
+    ConfigDialog dlg(settings, ctx, env, startHeight, notifier);
     std::filesystem::create_directory(dir / "folder.vks");
     dlg.Global.SettingsPath = (dir / "folder.vks").string();
     EXPECT_NO_THROW(dlg.LoadGlobalState());  // reported: damaged, and it cannot be replaced
@@ -232,7 +232,7 @@ TEST(SettingsFromAnotherFolder, SavedSettingsAreLoadedAndLeftAsTheyAre) {
     machine.env.ProgramDir = programDir.path();
     Settings settings;
     test::RecordingNotifier notifier;
-    ConfigDialog dlg(settings, machine.ctx, machine.env, machine.jobValues, notifier);
+    ConfigDialog dlg(settings, machine.ctx, machine.env, machine.startHeight, notifier);
     dlg.DecimalSeparator = '.';
     dlg.Create();
     EXPECT_TRUE(notifier.messages.empty());
@@ -264,7 +264,7 @@ TEST(SettingsFromAnotherFolder, AnUnreadableSettingsFileIsReportedAndNotRewritte
     machine.env.ProgramDir = programDir.path();
     Settings settings;
     test::RecordingNotifier notifier;
-    ConfigDialog dlg(settings, machine.ctx, machine.env, machine.jobValues, notifier);
+    ConfigDialog dlg(settings, machine.ctx, machine.env, machine.startHeight, notifier);
     dlg.Create();
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_NE(notifier.messages[0].text.find((programDir / "Settings.vks").string()), std::string::npos);

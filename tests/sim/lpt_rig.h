@@ -20,7 +20,7 @@ struct LptRig : test::MachineRig {
     FakeClock clock;
     LptTransport lpt{peer, clock};
     test::RecordingNotifier notifier;
-    CommandLayer layer{ctx, env, jobValues, notifier, clock};
+    CommandLayer layer{ctx, env, notifier, clock};
 
     LptRig() {
         lpt.Init();

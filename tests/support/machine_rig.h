@@ -3,7 +3,7 @@
 // test (or one benchmark): the program's environment (folder, language, unit), the job's values
 // (the start height) and the machine context. A test hands each object the ones it takes; a rig
 // that needs all three derives from this one.
-#include "machine_link/job_values.h"
+#include "settings/start_height.h"
 #include "machine_link/machine_context.h"
 #include "model/program_environment.h"
 
@@ -11,7 +11,7 @@ namespace vellisk::test {
 
 struct MachineRig {
     ProgramEnvironment env;
-    JobValues jobValues;
+    StartHeight startHeight;
     MachineContext ctx;
 };
 

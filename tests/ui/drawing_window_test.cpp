@@ -49,7 +49,7 @@ struct Window : test::MachineRig {
 
     void Open(const std::vector<Poly>& polys) {
         test::WriteFileBytes(dir / "plate.dxf", Dxf(polys));
-        child = std::make_unique<ui::TMDIChild>(KindDxf, settings, ctx, env, jobValues, notifier);
+        child = std::make_unique<ui::TMDIChild>(KindDxf, settings, ctx, env, startHeight, notifier);
         child->resize(800, 600);
         child->show();
         ASSERT_TRUE(child->Load(QString::fromStdString((dir / "plate.dxf").string())));
@@ -229,7 +229,7 @@ TEST(DrawingWindow, RenderedPictureHasItsStrokesWhereTheGeometryIs) {
     Settings settings;
     test::MachineRig machine;
     test::RecordingNotifier notifier;
-    DrawingWindow window(KindDxf, settings, machine.ctx, machine.env, machine.jobValues, notifier);
+    DrawingWindow window(KindDxf, settings, machine.ctx, machine.env, machine.startHeight, notifier);
     ASSERT_TRUE(window.Load((dir / "frame.dxf").string()));
     window.Options() = ViewOptions{false, false, false, false};
     const QImage picture = ui::RenderWindowPicture(window, QSize(640, 400));

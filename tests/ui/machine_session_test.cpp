@@ -412,15 +412,15 @@ TEST(MachineSession, MachineKeysPressedDuringHomingOrHoldAreRefusedNotKept) {
                 if (s.State() != JobState::Held) s.Fail("the held job was taken up");
 
                 // The configuration's OK under the held job: the held job keeps its height.
-                heldZ = s.program.Job().StartZ;
+                heldZ = s.program.JobStartHeight().Z();
                 QTimer::singleShot(100, [&] {
                     s.program.Config().settings().SetNumber(
                         setting::AboveTable, s.program.Config().settings().Number(setting::AboveTable) + 10);
                     if (QWidget* dialog = QApplication::activeModalWidget()) test::KeyTo(dialog, Qt::Key_Return);
                 });
                 s.frame.Item(ui::FrameItem::MainConfig)->trigger();
-                zAfterOk = s.program.Job().StartZ;
-                nextZ = s.program.Job().NextStartZ.value_or(-1);
+                zAfterOk = s.program.JobStartHeight().Z();
+                nextZ = s.program.JobStartHeight().Waiting().value_or(-1);
                 const Settings& set = s.program.Config().settings();
                 okZ = set.Number(setting::AboveTable) + set.Number(setting::MaterialThickness) +
                       set.Number(setting::AboveMaterial);

@@ -64,7 +64,7 @@ struct Frame : test::MachineRig {
     test::CurrentFolder here{dir.path()};
     Settings settings;
     test::RecordingNotifier notifier;
-    ConfigDialog config{settings, ctx, env, jobValues, notifier};
+    ConfigDialog config{settings, ctx, env, startHeight, notifier};
     FakeCommands commands;
     FakePicker picker;
     std::unique_ptr<ui::TMainForm> form;
@@ -74,7 +74,7 @@ struct Frame : test::MachineRig {
         env.Lang.Language = kLangEnglish;
         config.DecimalSeparator = '.';
         config.Create();
-        form = std::make_unique<ui::TMainForm>(ctx, env, jobValues, notifier);
+        form = std::make_unique<ui::TMainForm>(ctx, env, startHeight, notifier);
         form->SetConfig(&config, nullptr);
         form->SetCommands(&commands);
         form->SetPicker(&picker);
@@ -312,9 +312,15 @@ TEST(MainForm, NamesOnTheCommandLineThatAreNoDrawingFilesAreToldAndNothingWaits)
     std::filesystem::create_directory(f.dir / "folder.plt");
     const QString drawing = f.Write("square.plt", kSquare);
     // As the program is started from a desktop entry or a shell: switches, then names.
-    const std::vector<std::string> argv = {"vellisk",        "95",        "PL",      fifo.string(),
-                                           "/dev/zero",      "touchPanel", (f.dir / "missing.nc").string(),
-                                           (f.dir / "folder.plt").string(), drawing.toStdString()};
+    const std::vector<std::string> argv = {"vellisk",
+                                           "95",
+                                           "PL",
+                                           fifo.string(),
+                                           "/dev/zero",
+                                           "touchPanel",
+                                           (f.dir / "missing.nc").string(),
+                                           (f.dir / "folder.plt").string(),
+                                           drawing.toStdString()};
     const auto names = DrawingArguments(argv);
     ASSERT_EQ(names.size(), 5u);
     int opened = 0;

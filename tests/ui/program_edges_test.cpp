@@ -19,7 +19,7 @@
 
 #include "app/job_control.h"
 #include "machine_link/commands.h"
-#include "machine_link/job_values.h"
+#include "settings/start_height.h"
 #include "machine_link/machine_context.h"
 #include "machine_link/trans_arm.h"
 #include "settings/settings_files.h"
@@ -354,7 +354,7 @@ TEST(ProgramEdges, SigtermWhileStartsBoxIsOpenSendsNothingMore) {
     QTimer::singleShot(0, [&] {
         if (!LoopUntil([&] { return program.Context().EthernetConnected.load(); })) failure = "no connection";
         frame.Item(ui::FrameItem::Open)->trigger();
-        program.Job().StartZ = 150;
+        program.JobStartHeight().Restored(150);
         watch.start(20);
         test::KeyTo(&frame, Qt::Key_F2);  // START: its box opens
     });
@@ -470,7 +470,7 @@ TEST(ProgramEdges, RepeatOnAShortZAxisKeepsTheToolWithinIt) {
     QTimer::singleShot(0, [&] {
         ConnectOpenStart(started, failure);
         WaitForTheJobsEnd(started, failure);
-        program.Job().StartZ = 150;
+        program.JobStartHeight().Restored(150);
         {
             auto lock = machine.controller.Lock();
             atRepeat = model.log.size();
@@ -482,7 +482,7 @@ TEST(ProgramEdges, RepeatOnAShortZAxisKeepsTheToolWithinIt) {
     EXPECT_EQ(program.Run(), 0);
     ASSERT_TRUE(failure.empty()) << failure;
     EXPECT_TRUE(boxes.Saw("Z")) << (boxes.texts.empty() ? "no message" : boxes.texts.front());
-    EXPECT_LE(program.Job().StartZ, 100.0);
+    EXPECT_LE(program.JobStartHeight().Z(), 100.0);
     auto lock = machine.controller.Lock();
     EXPECT_GT(highest, 0);
     EXPECT_LE(highest, 100 * 100 * 10) << "the tool went to " << highest / 1000.0 << " mm";
@@ -497,8 +497,8 @@ TEST(ProgramEdges, EscapeStopsALongLoadAndOpensNothing) {
         const int x = (i % 500) * 80, y = (i / 500) * 80;
         plot += "PU" + std::to_string(x) + "," + std::to_string(y) + ";PD" + std::to_string(x + 40) + "," +
                 std::to_string(y) + "," + std::to_string(x + 40) + "," + std::to_string(y + 40) + "," +
-                std::to_string(x) + "," + std::to_string(y + 40) + "," + std::to_string(x) + "," +
-                std::to_string(y) + ";";
+                std::to_string(x) + "," + std::to_string(y + 40) + "," + std::to_string(x) + "," + std::to_string(y) +
+                ";";
     }
     test::WriteFileBytes(machine.dir / "many.plt", plot + "PU;\n");
     ProgramBesideMachine started(machine);

@@ -50,7 +50,7 @@ protected:
     test::CurrentFolder here;
     Settings settings;
     test::RecordingNotifier notifier;
-    ConfigDialog core{settings, ctx, env, jobValues, notifier};
+    ConfigDialog core{settings, ctx, env, startHeight, notifier};
 };
 
 }  // namespace
@@ -76,7 +76,7 @@ TEST_F(SettingsDialogTest, LengthTypedInInchesIsStoredInMillimetresOnOk) {
     EXPECT_DOUBLE_EQ(settings.Number(setting::ToolDiameter), 12.7);
     EXPECT_DOUBLE_EQ(settings.Number(setting::MaterialThickness), 25.4);
     EXPECT_EQ(settings.Number(setting::AboveMaterial), 5);  // shown rounded in inches, never re-read
-    EXPECT_DOUBLE_EQ(jobValues.StartZ, 0.5 + 25.4 + 5);
+    EXPECT_DOUBLE_EQ(startHeight.Z(), 0.5 + 25.4 + 5);
     const std::string file = test::ReadFileBytes(dir / "Settings.vks");
     EXPECT_NE(file.find("srednica := 12.7\r\n"), std::string::npos);
 }

@@ -17,7 +17,7 @@ using namespace vellisk;
 namespace {
 
 struct DialogRig : sim::LptRig {
-    Ttransmisja transfer{ctx, env, jobValues, layer, notifier};
+    Ttransmisja transfer{ctx, env, layer, notifier};
     test::TempDir dir;
     DialogRig() { env.ProgramDir = dir.path(); }
 };

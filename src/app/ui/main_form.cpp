@@ -31,19 +31,19 @@
 #include "app/ui/mdi_drawing_child.h"
 #include "app/ui/project_child.h"
 #include "drawing_files/file_kind.h"
-#include "machine_link/job_values.h"
 #include "machine_link/machine_context.h"
 #include "model/program_environment.h"
 #include "platform/notifier.h"
 #include "platform/whole_file.h"
 #include "settings/config_dialog.h"
+#include "settings/start_height.h"
 #include "settings/ui/dlgkonfig.h"
 
 namespace vellisk::ui {
 
-TMainForm::TMainForm(MachineContext& ctx, const ProgramEnvironment& env, JobValues& job, Notifier& notifier,
+TMainForm::TMainForm(MachineContext& ctx, const ProgramEnvironment& env, StartHeight& startHeight, Notifier& notifier,
                      QWidget* parent)
-    : QMainWindow(parent), ctx_(ctx), env_(env), job_(job), notifier_(notifier) {
+    : QMainWindow(parent), ctx_(ctx), env_(env), startHeight_(startHeight), notifier_(notifier) {
     dialogs_ = std::make_unique<FileDialogPicker>(this);
     picker_ = dialogs_.get();
     Build();
@@ -230,7 +230,7 @@ bool TMainForm::OpenDrawing(const QString& file) {
         if (kind == KindBitmap)
             child = std::make_unique<ProjectChild>(kind, config_->settings(), env_, notifier_, config_);
         else
-            child = std::make_unique<MdiDrawingChild>(kind, config_->settings(), ctx_, env_, job_, notifier_,
+            child = std::make_unique<MdiDrawingChild>(kind, config_->settings(), ctx_, env_, startHeight_, notifier_,
                                                       [this] { return view_; });
     }
     if (!child) return false;
@@ -345,7 +345,7 @@ void TMainForm::KonfiguracjaClick() {
         return;
     }
     config_->SettingsChanged = false;
-    const double startZ = job_.StartZ;
+    const double startZ = startHeight_.Z();
     configDialog_->exec();
     const auto drawings = Drawings();
     std::vector<int> kinds;
@@ -353,10 +353,7 @@ void TMainForm::KonfiguracjaClick() {
     for (std::size_t i : DrawingsToReprepare(config_->SettingsChanged, kinds)) drawings[i]->Reprepare();
     // A job under way keeps the start height it was started with (Hold and Continue lift to
     // it), whatever OK or the drawings prepared again gave; the new one is for the next job.
-    if (state != JobState::Idle && job_.StartZ != startZ) {
-        job_.NextStartZ = job_.StartZ;
-        job_.StartZ = startZ;
-    }
+    if (state != JobState::Idle) startHeight_.KeepForNextJob(startZ);
     for (auto it = drawings.rbegin(); it != drawings.rend(); ++it) (*it)->Repaint();
     UpdateMenuItems();
 }

@@ -29,7 +29,7 @@ class QWidget;
 namespace vellisk {
 class ConfigDialog;
 class MachineContext;
-struct JobValues;
+class StartHeight;
 class Notifier;
 struct ProgramEnvironment;
 }  // namespace vellisk
@@ -42,7 +42,7 @@ class TDlgkonfig;
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    TMainForm(MachineContext& ctx, const ProgramEnvironment& env, JobValues& job, Notifier& notifier,
+    TMainForm(MachineContext& ctx, const ProgramEnvironment& env, StartHeight& startHeight, Notifier& notifier,
               QWidget* parent = nullptr);
     ~TMainForm() override;
 
@@ -125,7 +125,7 @@ private:
 
     MachineContext& ctx_;
     const ProgramEnvironment& env_;
-    JobValues& job_;
+    StartHeight& startHeight_;
     Notifier& notifier_;
     ConfigDialog* config_ = nullptr;
     TDlgkonfig* configDialog_ = nullptr;

@@ -3,17 +3,18 @@
 #include <QStatusBar>
 
 #include "settings/cut_settings.h"
+#include "settings/start_height.h"
 
 namespace vellisk::ui {
 
 MdiDrawingChild::MdiDrawingChild(int kind, const Settings& settings, MachineContext& ctx, const ProgramEnvironment& env,
-                                 JobValues& job, Notifier& notifier, std::function<ViewOptions()> view)
+                                 StartHeight& startHeight, Notifier& notifier, std::function<ViewOptions()> view)
     : settings_(settings),
       ctx_(ctx),
-      jobValues_(job),
+      startHeight_(startHeight),
       notifier_(notifier),
       view_(std::move(view)),
-      window_(new TMDIChild(kind, settings, ctx, env, job, notifier)) {
+      window_(new TMDIChild(kind, settings, ctx, env, startHeight, notifier)) {
     if (view_) window_->SetViewOptions(view_());
 }
 
@@ -41,13 +42,14 @@ bool MdiDrawingChild::Load(const QString& file) {
     const bool loaded = window_ && window_->Load(file);
     if (window_) window_->project().LoadProgress = nullptr;
     if (!loaded) return false;
-    job_ = std::make_unique<ProjectJobDrawing>(window_->project(), settings_, ctx_, jobValues_, notifier_);
+    job_ = std::make_unique<ProjectJobDrawing>(window_->project(), settings_, ctx_, notifier_);
     return true;
 }
 
 void MdiDrawingChild::Save(const QString& file, int outputKind) {
     if (!window_ || !job_ || window_->project().Count() == 0) return;
-    job_->Save(file.toStdString(), 0, window_->project().Count() - 1, outputKind, CutSettingsOf(settings_));
+    job_->Save(file.toStdString(), 0, window_->project().Count() - 1, outputKind, CutSettingsOf(settings_),
+               startHeight_.Z());
 }
 
 void MdiDrawingChild::Reprepare() {

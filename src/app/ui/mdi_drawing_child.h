@@ -18,7 +18,7 @@ class MdiDrawingChild : public DrawingChild {
 public:
     // `view` gives the frame's view options at the moment of a repaint.
     MdiDrawingChild(int kind, const Settings& settings, MachineContext& ctx, const ProgramEnvironment& env,
-                    JobValues& job, Notifier& notifier, std::function<ViewOptions()> view);
+                    StartHeight& startHeight, Notifier& notifier, std::function<ViewOptions()> view);
     ~MdiDrawingChild() override;
 
     TMDIChild* Window() const { return window_; }
@@ -40,7 +40,7 @@ public:
 private:
     const Settings& settings_;
     MachineContext& ctx_;
-    JobValues& jobValues_;
+    StartHeight& startHeight_;  // the height a job file is written with
     Notifier& notifier_;
     std::function<ViewOptions()> view_;
     QPointer<TMDIChild> window_;

@@ -103,7 +103,7 @@ public:
         ConfigDialog* config = p_.config_.get();
         if (kind == KindBitmap)
             return std::make_unique<ProjectChild>(kind, config->settings(), p_.env_, *p_.notifier_, config);
-        auto child = std::make_unique<MdiDrawingChild>(kind, config->settings(), *p_.ctx_, p_.env_, p_.job_,
+        auto child = std::make_unique<MdiDrawingChild>(kind, config->settings(), *p_.ctx_, p_.env_, p_.startHeight_,
                                                        *p_.notifier_, [this] { return p_.main_->View(); });
         // The window's layers and information commands (its popup menu and the frame's items).
         if (QPointer<TMDIChild> w = child->Window()) {
@@ -200,7 +200,7 @@ Program::Program(std::vector<std::string> argv, std::optional<InstanceLock> fold
     dispatcher_ = std::make_unique<QtDispatcher>();
     threadNotifier_ = std::make_unique<GuiThreadNotifier>(*notifier_, *dispatcher_);
     Notifier& notifier = *threadNotifier_;
-    layer_ = std::make_unique<CommandLayer>(*ctx_, env_, job_, notifier);
+    layer_ = std::make_unique<CommandLayer>(*ctx_, env_, notifier);
 
     // 1. The main frame; the program folder is known from here on.
     env_.ProgramDir = ResolveProgramDir();
@@ -208,7 +208,7 @@ Program::Program(std::vector<std::string> argv, std::optional<InstanceLock> fold
         std::string why;
         (void)InstanceLock::Take(env_.ProgramDir, &folderLock_, &why);
     }
-    main_ = std::make_unique<TMainForm>(*ctx_, env_, job_, notifier);
+    main_ = std::make_unique<TMainForm>(*ctx_, env_, startHeight_, notifier);
     notifier_->SetStatusBar(main_->statusBar());
 
     // 2. The USB link, unless "95" is the first or second parameter; a failure to make it
@@ -234,12 +234,12 @@ Program::Program(std::vector<std::string> argv, std::optional<InstanceLock> fold
                         PortFromEnvironment("VELLISK_IDENTITY_PORT", TfEthernet::kIdentityPort));
     layer_->SetEthernet(ethernet_.get());
     streamer_ = std::make_unique<TTransArm>(*ctx_, env_, *layer_, notifier);
-    transfer_ = std::make_unique<Ttransmisja>(*ctx_, env_, job_, *layer_, notifier);
+    transfer_ = std::make_unique<Ttransmisja>(*ctx_, env_, *layer_, notifier);
     host_ = std::make_unique<Host>(*this);
 
     // 3. The control panel: it decides the link, starts the Ethernet watch and asks the
     //    machine who it is.
-    panel_ = std::make_unique<ControlPanel>(*ctx_, env_, job_, *settings_, *layer_,
+    panel_ = std::make_unique<ControlPanel>(*ctx_, env_, startHeight_, *settings_, *layer_,
                                             PanelLinks{lpt_.get(), usb_.get(), ethernet_.get()}, *streamer_, notifier);
     // Job control's session is the panel's from its start on.
     WireJobControl();
@@ -249,7 +249,7 @@ Program::Program(std::vector<std::string> argv, std::optional<InstanceLock> fold
     panel_->FormCreate(startup);
 
     // 4. The configuration: "Quarnell.cfg", the current settings file and "DADudavu.txt".
-    config_ = std::make_unique<ConfigDialog>(*settings_, *ctx_, env_, job_, *notifier_);
+    config_ = std::make_unique<ConfigDialog>(*settings_, *ctx_, env_, startHeight_, *notifier_);
     config_->CommandLine = params;
     config_->Create();
     configForm_ = std::make_unique<TDlgkonfig>(*config_, main_.get());
@@ -401,7 +401,7 @@ void Program::CloseWhenCommandsDone() {
 }
 
 void Program::WireJobControl() {
-    jobs_ = std::make_unique<JobControl>(*ctx_, env_, job_, *settings_, *layer_, *threadNotifier_, *streamer_,
+    jobs_ = std::make_unique<JobControl>(*ctx_, env_, startHeight_, *settings_, *layer_, *threadNotifier_, *streamer_,
                                          *transfer_, *panel_, *host_, dispatcher_.get());
     panel_->SetJobCommands(*jobs_);
     // The menu's job items follow the session.

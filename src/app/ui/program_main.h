@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "machine_link/job_values.h"
+#include "settings/start_height.h"
 #include "model/hatch_options.h"
 #include "model/program_environment.h"
 #include "platform/instance_lock.h"
@@ -73,7 +73,7 @@ public:
     // as Hold holds it, and the main frame closes (a burn ends with its end sequence there).
     void EndAsAsked();
 
-    JobValues& Job() { return job_; }
+    StartHeight& JobStartHeight() { return startHeight_; }
     MachineContext& Context() { return *ctx_; }
     TMainForm& MainForm() { return *main_; }
     ConfigDialog& Config() { return *config_; }
@@ -115,7 +115,7 @@ private:
     int furtherSignal_ = 0;  // a signal that came after the one that asked the end
     std::chrono::steady_clock::time_point endAsked_;
     ProgramEnvironment env_;
-    JobValues job_;  // the job in hand: job control, the configuration, the drawings and the link read it
+    StartHeight startHeight_;  // the job's start height: its one keeper
     // The hatching dialog's choices at its last OK, offered at its next showing in any window.
     HatchOptions hatchChoices_;
     std::unique_ptr<MachineContext> ctx_;

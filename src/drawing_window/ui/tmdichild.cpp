@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "machine_link/job_values.h"
+#include "settings/start_height.h"
 #include "machine_link/machine_context.h"
 #include "model/lang_texts.h"
 #include "model/numeric.h"
@@ -62,11 +62,11 @@ private:
 };
 
 TMDIChild::TMDIChild(int kind, const Settings& settings, MachineContext& ctx, const ProgramEnvironment& env,
-                     JobValues& job, Notifier& notifier, QWidget* parent)
+                     StartHeight& startHeight, Notifier& notifier, QWidget* parent)
     : QWidget(parent),
       env_(env),
       notifier_(notifier),
-      engine_(kind, settings, ctx, env, job, notifier),
+      engine_(kind, settings, ctx, env, startHeight, notifier),
       scroll_(new QScrollArea(this)),
       canvas_(new DrawingCanvas(*this)),
       status_(new QStatusBar(this)),

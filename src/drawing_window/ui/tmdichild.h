@@ -38,8 +38,8 @@ class DrawingCanvas;
 class TMDIChild : public QWidget, private DrawingWindowView {
     Q_OBJECT
 public:
-    TMDIChild(int kind, const Settings& settings, MachineContext& ctx, const ProgramEnvironment& env, JobValues& job,
-              Notifier& notifier, QWidget* parent = nullptr);
+    TMDIChild(int kind, const Settings& settings, MachineContext& ctx, const ProgramEnvironment& env,
+              StartHeight& startHeight, Notifier& notifier, QWidget* parent = nullptr);
     ~TMDIChild() override;
 
     bool Load(const QString& path);
