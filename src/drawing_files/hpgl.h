@@ -30,10 +30,10 @@ class DxfReader;
 
 // The settings the reader needs, taken when the file is opened.
 struct DrawingReaderSettings {
-    double mnoznikZ = 1.0;       // HPGL: pen depth multiplier (PW's width times this)
-    GcodeLimits gcode;           // G-code: the machine's feed and power ranges
-    std::size_t chunkBytes = 0;  // bytes read from the file at a time; 0 the usual chunk
-    double pointBudget = 0.0;    // points the whole load may produce; 0 the usual budget
+    double mnoznikZ = 1.0;          // HPGL: pen depth multiplier (PW's width times this)
+    GcodeLimits gcode;              // G-code: the machine's feed and power ranges
+    std::size_t chunkBytes = 0;     // bytes read from the file at a time; 0 the usual chunk
+    double pointBudget = 0.0;       // points the whole load may produce; 0 the usual budget
     std::size_t maxLineBytes = 0;   // the longest line; 0 the usual bound (DrawingText::SetBounds)
     std::size_t maxBlankBytes = 0;  // the longest run without a character; 0 the usual bound
 };

@@ -278,7 +278,6 @@ void JobWriter::WriteFigure(tfigura& figure) {
     });
 }
 
-
 // ---- the figures of a large job on every core -----------------------------------------------
 //
 // A figure's commands depend on the figures before it only through its first move, the travel
@@ -290,15 +289,15 @@ void JobWriter::WriteFigure(tfigura& figure) {
 // in its turn the plain way, which fails as it would have.
 
 struct JobWriter::FigureCommands {
-    bool written = false;          // the figure has commands (a path of two points or more)
+    bool written = false;               // the figure has commands (a path of two points or more)
     const std::string* room = nullptr;  // holds its commands without the first move,
     std::size_t at = 0, size = 0;       // from `at` on, `size` bytes
-    std::size_t firstMoveAt = 0;   // where in them the first move goes
-    double X0 = 0, Y0 = 0, Z0 = 0;  // the first move's target, mm
-    std::int32_t k = 0;            // its step-count factor
-    TIntPoint3D end;               // the stream position after the figure
-    JobExtents extents;            // the extents of its moves
-    std::exception_ptr error;      // the making failed
+    std::size_t firstMoveAt = 0;        // where in them the first move goes
+    double X0 = 0, Y0 = 0, Z0 = 0;      // the first move's target, mm
+    std::int32_t k = 0;                 // its step-count factor
+    TIntPoint3D end;                    // the stream position after the figure
+    JobExtents extents;                 // the extents of its moves
+    std::exception_ptr error;           // the making failed
 };
 
 JobWriter::JobWriter(JobSink& sink, const JobWriter& whole)
@@ -360,9 +359,9 @@ void JobWriter::JoinFigureCommands(std::size_t k, FigureCommands& made, const In
 }
 
 void JobWriter::WriteFigures(std::size_t total, const IndexLender& lend) {
-    constexpr std::size_t kFewest = 64;    // fewer figures are written one after the other
-    constexpr std::size_t kBatch = 512;    // figures whose commands are made at once
-    constexpr std::size_t kPiece = 16;     // figures a thread takes at a time
+    constexpr std::size_t kFewest = 64;         // fewer figures are written one after the other
+    constexpr std::size_t kBatch = 512;         // figures whose commands are made at once
+    constexpr std::size_t kPiece = 16;          // figures a thread takes at a time
     constexpr std::size_t kRoomKept = 1 << 20;  // bytes of a piece's commands kept for the next batch
     // A zero travel factor leaves the travel moves unwritten and the stream where it was: every
     // figure then depends on the one before.

@@ -140,8 +140,18 @@ std::vector<OrderFields> FieldsOf(const std::vector<std::unique_ptr<tfigura>>& f
     ParallelEach(figures.size(), kGrain, [&](std::size_t k) {
         tfigura* p = figures[k].get();
         const tfigura& f = *p;
-        fields[k] = OrderFields{p, static_cast<std::uint32_t>(k), f.OrderKey, f.MinX, f.MinY, f.Value, f.Index, f.Level,
-                                f.OrderKey2, f.OrderKey3, f.HatchOwner, f.HatchLine};
+        fields[k] = OrderFields{p,
+                                static_cast<std::uint32_t>(k),
+                                f.OrderKey,
+                                f.MinX,
+                                f.MinY,
+                                f.Value,
+                                f.Index,
+                                f.Level,
+                                f.OrderKey2,
+                                f.OrderKey3,
+                                f.HatchOwner,
+                                f.HatchLine};
     });
     return fields;
 }

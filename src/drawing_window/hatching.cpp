@@ -64,13 +64,12 @@ bool Kreskowanie::Run(const HatchOptions& options) {
     }
     // A G-code drawing is the machine's own moves (no cutting paths to cross, totals in mm) and a
     // bitmap has no figures: there is nothing to hatch.
-    if (project_.Count() == 0 || project_.ProjectKind == KindGcode || project_.ProjectKind == KindBitmap)
-        return true;
+    if (project_.Count() == 0 || project_.ProjectKind == KindGcode || project_.ProjectKind == KindBitmap) return true;
     // A spacing far below the drawing's size (a damaged drawing of enormous extent) would add
     // lines for hours: refused like a spacing of nothing.
     const int kind = project_.ProjectKind;
-    const double reach = std::hypot(project_.ProjectWidth, project_.ProjectHeight) +
-                         4 * MmToUnits(kind, settings_.ToolDiameter);
+    const double reach =
+        std::hypot(project_.ProjectWidth, project_.ProjectHeight) + 4 * MmToUnits(kind, settings_.ToolDiameter);
     if (!(reach / MmToUnits(kind, options.SpacingMm) <= kMaxHatchScanLines)) {
         notifier_.Message(env_.Text(TextId::HatchTooManyLines), MessageKind::Error, Buttons::Ok, "");
         return false;
@@ -87,8 +86,8 @@ bool Kreskowanie::Run(const HatchOptions& options) {
 void Kreskowanie::BuildIndex(double angle) {
     index_ = std::make_unique<Index>();
     Index& ix = *index_;
-    lineDepth_ = MmToUnits(project_.ProjectKind,
-                           settings_.MaterialThickness + settings_.AboveTable - settings_.MillingDepth);
+    lineDepth_ =
+        MmToUnits(project_.ProjectKind, settings_.MaterialThickness + settings_.AboveTable - settings_.MillingDepth);
     ix.nx = -std::sin(angle);
     ix.ny = std::cos(angle);
     const std::int32_t n = project_.Count();
@@ -414,8 +413,7 @@ HatchLine Kreskowanie::MakeHatchLine(const HatchSegment& segment, std::int32_t i
 
 void AfterHatching(Project& project, const CutSettings& settings) {
     if (settings.PlungePitch < 100.0) project.KeepStartHeight(project.AddOutline(settings));
-    if (settings.Multilayer() && project.Layers)
-        project.Layers->AddDefaultLayer(project.ProjectKind);
+    if (settings.Multilayer() && project.Layers) project.Layers->AddDefaultLayer(project.ProjectKind);
 }
 
 bool HatchWithChoices(Project& project, const CutSettings& settings, const ProgramEnvironment& env,

@@ -460,9 +460,8 @@ void AddOutline(std::span<tfigura* const> figures, ToolPathWindow& window, const
         notifier.Status("");
     }
 
-    window.JobStartZ = machine.ZReversed
-                           ? -settings.MaterialThickness
-                           : settings.AboveTable + settings.MaterialThickness + settings.AboveMaterial;
+    window.JobStartZ = machine.ZReversed ? -settings.MaterialThickness
+                                         : settings.AboveTable + settings.MaterialThickness + settings.AboveMaterial;
 
     window.TotalCutLength = UnitsToMm(machine.kind, RoundHalfEven(cut));
     window.TotalRapidLength = UnitsToMm(machine.kind, RoundHalfEven(rapid));

@@ -31,10 +31,11 @@ void ParallelFor(std::size_t count, std::size_t pieces,
 //   follow(n, first, size), on one thread, while batch n + 1 is made, or after the last batch.
 // A batch's results must be kept apart from the next one's (by n % 2, say). An exception from
 // any of them stops the work and is thrown again on the calling thread.
-void ParallelBatches(std::size_t count, std::size_t batch, std::size_t piece,
-                     const std::function<void(std::size_t n, std::size_t first, std::size_t size)>& start,
-                     const std::function<void(std::size_t n, std::size_t index, std::size_t begin, std::size_t end)>& make,
-                     const std::function<void(std::size_t n, std::size_t first, std::size_t size)>& follow);
+void ParallelBatches(
+    std::size_t count, std::size_t batch, std::size_t piece,
+    const std::function<void(std::size_t n, std::size_t first, std::size_t size)>& start,
+    const std::function<void(std::size_t n, std::size_t index, std::size_t begin, std::size_t end)>& make,
+    const std::function<void(std::size_t n, std::size_t first, std::size_t size)>& follow);
 
 // Runs each(i) for every i of [0, count), in pieces of `grain` indexes on every core: for work
 // on items that depend on nothing but themselves. A piece stops at its first exception; once

@@ -335,9 +335,8 @@ TEST(JobWriterTest, FiguresWrittenTogetherGiveTheJobOfOneAfterTheOther) {
             for (auto& f : fs) list.push_back(&f);
             try {
                 if (together)
-                    w->WriteFigures(list.size(), [&](std::size_t k, const std::function<void(tfigura&)>& use) {
-                        use(*list[k]);
-                    });
+                    w->WriteFigures(list.size(),
+                                    [&](std::size_t k, const std::function<void(tfigura&)>& use) { use(*list[k]); });
                 else
                     for (tfigura* f : list) w->WriteFigure(*f);
             } catch (const CoreError& e) {

@@ -232,7 +232,7 @@ TEST(AddOutline, ToolRadiusAndScaleGiveTheOffset) {
     fx.settings.SetPlungePitch(100.0);
     fx.settings.SetFlag(setting::AllowForDiameter, true);
     fx.settings.SetNumber(setting::ToolDiameter, 3);  // radius 1.5 mm
-    fx.settings.SetNumber(setting::Scale, 50);    // drawing at half size: 3 mm, 120 units
+    fx.settings.SetNumber(setting::Scale, 50);        // drawing at half size: 3 mm, 120 units
     tfigura& f = fx.Square(4000);
     fx.Run();
     double minX = 1e9;

@@ -113,7 +113,8 @@ void ControllerModel::ApplyMove(std::string_view c) {
     stepY += (dir & 2) ? -dy : dy;
     stepZ += (dir & 4) ? -dz : dz;
     busyReads = std::max(busyReads, busyReadsPerMove);
-    if (rasterMoveNext_ && !burnLines.empty() && (dir & 1)) std::reverse(burnLines.back().begin(), burnLines.back().end());
+    if (rasterMoveNext_ && !burnLines.empty() && (dir & 1))
+        std::reverse(burnLines.back().begin(), burnLines.back().end());
     rasterMoveNext_ = false;
 }
 
