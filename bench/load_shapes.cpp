@@ -79,6 +79,22 @@ void Report(benchmark::State& state, Shape shape, int size, const std::string& s
     if (half != Fastest().end() && half->second > 0) state.counters[step + "_x2"] = best / half->second;
 }
 
+// The reading of the drawing at `path` alone: the reader through its figures, nothing kept.
+double ReadSeconds(const std::filesystem::path& path) {
+    return Seconds([&] {
+        Settings settings;
+        test::MachineRig machine;
+        auto reader = MakeDrawingInput(machine.ctx, settings);
+        if (reader->OpenInput(path.string(), KindDxf) != 0) return;
+        tfigura f;
+        while (!reader->EndOfFile()) {
+            f = tfigura{};
+            reader->ReadFigure(f);
+        }
+        reader->CloseInput();
+    });
+}
+
 // Loads and prepares the drawing at `path`, which should give `expected` figures (-1: any).
 void LoadDrawing(benchmark::State& state, Shape shape, const std::filesystem::path& path, std::int32_t expected) {
     const int size = static_cast<int>(state.range(0));
@@ -109,16 +125,7 @@ void LoadDrawing(benchmark::State& state, Shape shape, const std::filesystem::pa
         Report(state, shape, size, "load", load);
         Report(state, shape, size, "cpu", cpu);
         double steps = 0.0;
-        const double read = Seconds([&] {
-            auto reader = MakeDrawingInput(machine.ctx, settings);
-            if (reader->OpenInput(path.string(), KindDxf) != 0) return;
-            tfigura f;
-            while (!reader->EndOfFile()) {
-                f = tfigura{};
-                reader->ReadFigure(f);
-            }
-            reader->CloseInput();
-        });
+        const double read = ReadSeconds(path);
         Report(state, shape, size, "read", read);
         state.counters["per_read"] = load / read;
         const std::pair<const char*, std::function<void()>> prep[] = {
@@ -231,18 +238,7 @@ void BM_DenseRandomDxf(benchmark::State& state) {
     if (!peaks.contains(size)) peaks[size] = bench::PeakMiB([&] { load(nullptr); });
     double points = 0;
     for (auto _ : state) {
-        const double read = Seconds([&] {
-            Settings settings;
-            test::MachineRig machine;
-            auto reader = MakeDrawingInput(machine.ctx, settings);
-            if (reader->OpenInput(path.string(), KindDxf) != 0) return;
-            tfigura f;
-            while (!reader->EndOfFile()) {
-                f = tfigura{};
-                reader->ReadFigure(f);
-            }
-            reader->CloseInput();
-        });
+        const double read = ReadSeconds(path);
         double seconds = 0, cpu = 0;
         if (!load(&points, &seconds, &cpu)) {
             state.SkipWithError("drawing not loaded");
