@@ -151,11 +151,13 @@ bool JobControl::LinkCheck() {
         if (!layer_.TimedOut()) Refuse(env_.Text(TextId::NoCommunication));
         return false;
     }
+    return !MachineRunsJob();
+}
+
+bool JobControl::MachineRunsJob() {
     // The machine runs a job from its memory: it is held or let end first.
-    if (ctx_.PlotState.Status & kStatusRunningFromMemory) {
-        notifier_.Status(env_.Text(TextId::JobRunsRefused));
-        return false;
-    }
+    if ((ctx_.PlotState.Status & kStatusRunningFromMemory) == 0) return false;
+    notifier_.Status(env_.Text(TextId::JobRunsRefused));
     return true;
 }
 
@@ -349,10 +351,7 @@ void JobControl::Powtrz1Click() {
         // The newer controller does not answer: nothing is sent (the status read of a missing
         // USB machine reads zeros), and the operator is told so first.
         if (!MachineAnswers(layer_, env_, notifier_)) return;
-        if (ctx_.PlotState.Status & kStatusRunningFromMemory) {
-            notifier_.Status(env_.Text(TextId::JobRunsRefused));
-            return;
-        }
+        if (MachineRunsJob()) return;
         // An empty job or one cut short is refused before the machine is told anything.
         WrittenJob again;
         again.path = JobFile();

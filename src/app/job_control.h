@@ -144,6 +144,9 @@ private:
     bool StartStream(WrittenJob job);
 
     bool LinkCheck();
+    // The machine reports a job running from its memory: the status bar says a new job waits
+    // for it (true).
+    bool MachineRunsJob();
     // The job about to be sent takes the place of whatever streamed or was held: the stream
     // ends and nothing is held any more. Called just before the first command that replaces the
     // held job, so that a command refused or stopped before it leaves a held job held.
