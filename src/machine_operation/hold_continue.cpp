@@ -147,7 +147,7 @@ bool ManualControl::Hold() {
 //   the spin-up  the spindle comes up to speed;
 //   the go-to    the tool goes down to the held point; a stopped go-to stands where it is ("Y");
 //   "F" 1        the work speed set is chosen at the held point;
-//   "K"          the job runs on.
+//   "K"          the job runs on; one not confirmed may have set it running: "Y" stops it.
 // "K" goes out only once the go-to has arrived at the held point. Every way out before it ends
 // in one place: the outputs switched on go off again ("R" 0 2), the job stays held, and the
 // status bar says so.
@@ -173,6 +173,7 @@ bool ManualControl::Continue() {
 
     Commands send(s_.layer, caption);
     bool outputsOn = false;
+    bool resumeSent = false;
     // The way back; false at the first step that does not go as it should.
     auto goesOn = [&] {
         if (!send.Send(Bytes({'F', 0}))) return false;
@@ -194,12 +195,17 @@ bool ManualControl::Continue() {
         }
         if (!send.Send(Bytes({'F', 1}))) return false;
         if (s_.layer.WaitWhileBusy({}, CommandLayer::kStepWaitLimit).Interrupted()) return false;
+        // Counted as sent from the moment it goes out: a "K" that was not confirmed may have set
+        // the job running.
+        resumeSent = true;
         return send.Send("K");
     };
     if (goesOn()) {
         s_.notifier.Status("");
         return true;
     }
+    // A job that may have been set running is stopped before its spindle goes off.
+    if (resumeSent) send.SendLast("Y");
     if (outputsOn) send.SendLast(OutputsOff());
     s_.notifier.Status(s_.env.Text(TextId::ContinueEndedJobHeld));
     return false;
